@@ -1,0 +1,7 @@
+#include "intro/article.h"
+
+namespace intro {
+
+void loadArticle(Runtime&, FileSystem&, ArticleLines&) {}
+
+}  // namespace intro

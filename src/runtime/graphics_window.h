@@ -1,0 +1,32 @@
+#pragma once
+// Logical coordinates over a graphics mode's pixels, as far as the probe measures with
+// them: a window maps a logical rectangle onto the whole screen.
+
+#include <optional>
+
+#include "runtime/text_screen.h"
+
+namespace intro {
+
+enum class Axis { x, y };
+enum class YDirection { up, down };
+
+class GraphicsWindow {
+ public:
+  // Error 5 in a text mode, or when a pair of bounds is equal.
+  void setLogicalWindow(const TextScreen& screen, double x1, double y1, double x2, double y2,
+                        YDirection direction);
+  // The pixel coordinate of logical `value`; error 5 in a text mode.
+  double mapToPhysical(const TextScreen& screen, double value, Axis axis) const;
+  // Back to pixel coordinates.
+  void clearLogicalWindow() { window_.reset(); }
+
+ private:
+  struct Window {
+    double x1, y1, x2, y2;
+    YDirection direction;
+  };
+  std::optional<Window> window_;
+};
+
+}  // namespace intro

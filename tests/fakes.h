@@ -1,0 +1,74 @@
+#pragma once
+// The fakes the model's tests drive it with: a display that records every frame, and a
+// file system held in memory.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runtime/clock.h"
+#include "runtime/display.h"
+#include "runtime/file_system.h"
+#include "runtime/text_screen.h"
+
+namespace intro::testing {
+
+class RecordingDisplay final : public Display {
+ public:
+  struct Frame {
+    TextScreen screen;
+    FrameKind kind;
+    std::uint32_t tick;  // the clock when the frame was handed over
+  };
+  explicit RecordingDisplay(TickClock* clock = nullptr) : clock_(clock) {}
+  void present(const TextScreen& screen, FrameKind kind) override {
+    frames.push_back(Frame{screen, kind, clock_ ? clock_->ticks() : 0});
+  }
+  std::vector<Frame> frames;
+
+ private:
+  TickClock* clock_;
+};
+
+// Files by exact name. A file can also be made to fail at open, or after some bytes.
+class MemoryFileSystem final : public FileSystem {
+ public:
+  struct Entry {
+    std::string bytes;
+    IoFailure openFailure;
+    IoFailure readFailure;            // reported once `failAfter` bytes have been read
+    std::size_t failAfter = SIZE_MAX;
+  };
+  std::map<std::string, Entry> files;
+  int opens = 0;
+
+  void add(const std::string& name, std::string bytes) { files[name].bytes = std::move(bytes); }
+
+  OpenResult openForReading(std::string_view name) override {
+    ++opens;
+    auto it = files.find(std::string(name));
+    if (it == files.end()) return {nullptr, IoFailure::os(2)};
+    if (it->second.openFailure) return {nullptr, it->second.openFailure};
+    return {std::make_unique<File>(it->second), {}};
+  }
+
+ private:
+  class File final : public InputFile {
+   public:
+    explicit File(const Entry& e) : entry_(e) {}
+    ReadResult read(std::span<std::uint8_t> into) override {
+      if (offset_ >= entry_.failAfter) return {0, entry_.readFailure};
+      std::size_t n = std::min(into.size(), entry_.bytes.size() - offset_);
+      n = std::min(n, entry_.failAfter - offset_);
+      for (std::size_t i = 0; i < n; ++i) into[i] = static_cast<std::uint8_t>(entry_.bytes[offset_ + i]);
+      offset_ += n;
+      return {n, {}};
+    }
+
+   private:
+    const Entry& entry_;
+    std::size_t offset_ = 0;
+  };
+};
+
+}  // namespace intro::testing

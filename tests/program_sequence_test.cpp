@@ -1,0 +1,90 @@
+#include "intro/program_sequence.h"
+
+#include <gtest/gtest.h>
+
+#include "fakes.h"
+
+namespace intro {
+namespace {
+
+struct ProbeResult {
+  DisplayKind kind;
+  float mode;
+  std::int16_t width, height;
+};
+
+class ProbeTest : public ::testing::TestWithParam<ProbeResult> {};
+
+TEST_P(ProbeTest, EndsInTheHighestAcceptedModeAndMeasuresIt) {
+  const ProbeResult expected = GetParam();
+  VirtualClock clock;
+  testing::RecordingDisplay display;
+  Runtime rt(defaultStartUp(expected.kind), clock, display);
+  rt.screen.setScreenMode(0, 0, 0);
+  HandOverBlock block;
+  probeGraphicsModes(rt, block);
+  EXPECT_EQ(block.graphicsMode, expected.mode);
+  EXPECT_EQ(block.pixelWidth, expected.width);
+  EXPECT_EQ(block.pixelHeight, expected.height);
+  EXPECT_EQ(rt.screen.mode().number, static_cast<int>(expected.mode));
+  EXPECT_FALSE(rt.trap.handler().has_value());
+  EXPECT_FALSE(rt.trap.handlerActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryDisplayKind, ProbeTest,
+    ::testing::Values(ProbeResult{DisplayKind::vga, 12, 640, 480},
+                      ProbeResult{DisplayKind::mcga, 11, 640, 480},
+                      ProbeResult{DisplayKind::ega, 9, 640, 350},
+                      ProbeResult{DisplayKind::egaMono, 10, 640, 350},
+                      ProbeResult{DisplayKind::cga, 2, 640, 200},
+                      ProbeResult{DisplayKind::hercules, 2, 720, 348},
+                      ProbeResult{DisplayKind::mda, 0, 0, 0}),
+    [](const auto& param) {
+      std::string name(displayKindName(param.param.kind));
+      std::erase(name, '-');
+      return name;
+    });
+
+TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
+  VirtualClock clock;
+  testing::RecordingDisplay display;
+  StartUpDisplay start = defaultStartUp(DisplayKind::mda);
+  start.cursor = {7, 3};
+  Runtime rt(start, clock, display);
+  rt.screen.printText("shell");
+  rt.screen.setScreenMode(0, 0, 0);
+  HandOverBlock block;
+  probeGraphicsModes(rt, block);
+  EXPECT_EQ(rt.screen.cell(7, 3).character, 's');
+  EXPECT_EQ(rt.screen.cursor(), (Position{7, 8}));
+}
+
+TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
+  VirtualClock clock;
+  testing::RecordingDisplay display;
+  testing::MemoryFileSystem files;
+  files.add("R2.ASC", "A\r\n");
+  StartUpDisplay start = defaultStartUp(DisplayKind::vga);
+  start.columns = 40;
+  Runtime rt(start, clock, display);
+  IntroPorts ports{files, 0x20};
+  const IntroOutcome outcome = runIntro(rt, ports);
+  ASSERT_EQ(outcome.end, IntroOutcome::End::handedOver);
+  const HandOverBlock expected{640, 480, 12.0f, 2, 1, 67, 0.0f};
+  EXPECT_EQ(outcome.block, expected);
+  EXPECT_TRUE(rt.screen.mode().isText());
+  EXPECT_EQ(rt.screen.columns(), 80);
+}
+
+TEST(HandOverBlock, LaysOutEighteenLittleEndianBytes) {
+  const HandOverBlock block{640, 480, 12.0f, 2, 1, 67, 0.0f};
+  const auto bytes = block.serialize();
+  const std::array<std::uint8_t, 18> expected{0x80, 0x02, 0xE0, 0x01, 0x00, 0x00, 0x40, 0x41, 0x02,
+                                              0x00, 0x01, 0x00, 0x43, 0x00, 0, 0, 0, 0};
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(HandOverBlock::parse(bytes), block);
+}
+
+}  // namespace
+}  // namespace intro
