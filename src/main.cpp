@@ -84,16 +84,19 @@ int run(const Options& options) {
 
   std::unique_ptr<TerminalSession> session;
   std::unique_ptr<Display> screenDisplay;
+  TerminalDisplay* terminalDisplay = nullptr;
   if (headless) {
     screenDisplay = std::make_unique<HeadlessDisplay>();
   } else {
     session = std::make_unique<TerminalSession>(STDOUT_FILENO);
     TerminalCaps caps;
-    caps.depth = chooseColorDepth(options.colors, env);
-    const auto size = session->size();
-    if (size.rows > 0) caps.rows = size.rows;
-    if (size.columns > 0) caps.columns = size.columns;
-    screenDisplay = std::make_unique<TerminalDisplay>(*session, caps);
+    // A monochrome display shows no colour, whatever the terminal could do.
+    caps.depth = isMonochrome(kind) ? ColorDepth::monochrome : chooseColorDepth(options.colors, env);
+    applyTerminalSize(caps, session->size());
+    auto terminal = std::make_unique<TerminalDisplay>(*session, caps);
+    terminalDisplay = terminal.get();
+    realClock.onInterrupt([terminalDisplay] { terminalDisplay->refresh(); });
+    screenDisplay = std::move(terminal);
   }
   std::optional<ScreenshotDisplay> screenshot;
   Display* display = screenDisplay.get();
@@ -107,6 +110,9 @@ int run(const Options& options) {
   // Giving the display back is the end of every run that does not hand over.
   if (session) session->restore();
   int status = 0;
+  if (terminalDisplay && terminalDisplay->clipped()) {
+    printErr("the terminal was smaller than 80x25; the screen was cut to fit");
+  }
   if (screenshot && !screenshot->error().empty()) {
     printErr("cannot write screenshot " + screenshot->error());
     status = kExitFailure;

@@ -2,6 +2,7 @@
 // Displays for the model's frames: the real terminal, nothing at all (headless), and a
 // wrapper that keeps a screenshot of the final frame.
 
+#include <optional>
 #include <string>
 
 #include "platform/frame_renderer.h"
@@ -17,14 +18,27 @@ class TerminalDisplay final : public Display {
   // One write per frame. A terminal that went away ends the output, not the program:
   // the intro runs on with nobody watching and ends as it would.
   void present(const TextScreen& screen, FrameKind kind) override;
+  // Redraws the last frame in full if the terminal was resized or the program continued
+  // after a stop; otherwise does nothing.
+  void refresh();
   bool lost() const { return lost_; }
+  // Whether some frame did not fit the terminal and was cut to its size.
+  bool clipped() const { return clipped_; }
   FrameRenderer& renderer() { return renderer_; }
 
  private:
+  void takeSignals();
+  void write(const std::string& bytes);
+
   TerminalSession& session_;
   FrameRenderer renderer_;
+  std::optional<TextScreen> last_;
   bool lost_ = false;
+  bool clipped_ = false;
 };
+
+// The terminal's size into `caps`, where the terminal tells it.
+void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size);
 
 class HeadlessDisplay final : public Display {
  public:
