@@ -88,8 +88,8 @@ Grid finalScreen() {
                           "alle programma's daarop  ",
                           "zijn auteursrechtelijk   ",
                           "beschermd. Het maken van ",
-                          "kopi\x89"
-                          "en voor anderen is  ",
+                          "kopie\x89"
+                          "n voor anderen is  ",
                           "illegaal en strafbaar.   "};
   g.put(9, 28, 201, 0x1F), g.fill(9, 29, 53, 205, 0x1F), g.put(9, 54, 187, 0x1F);
   for (int r = 10; r <= 15; ++r) {

@@ -21,13 +21,13 @@ constexpr std::array<std::string_view, 6> kNotice = {
     "alle programma's daarop  ",
     "zijn auteursrechtelijk   ",
     "beschermd. Het maken van ",
-    "kopi\x89"
-    "en voor anderen is  ",
+    "kopie\x89"
+    "n voor anderen is  ",
     "illegaal en strafbaar.   ",
 };
 
 static_assert(kTitle.size() == 21 && kStatus.size() == 74 && kCopyright.size() == 45);
-static_assert(kNotice[4].size() == 25 && static_cast<unsigned char>(kNotice[4][4]) == 0x89);
+static_assert(kNotice[4].size() == 25 && static_cast<unsigned char>(kNotice[4][5]) == 0x89);
 
 constexpr char kFullBlock = '\xDB';
 constexpr char kSingleBar = '\xB3';
