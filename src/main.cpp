@@ -92,6 +92,7 @@ int run(const Options& options) {
     TerminalCaps caps;
     // A monochrome display shows no colour, whatever the terminal could do.
     caps.depth = isMonochrome(kind) ? ColorDepth::monochrome : chooseColorDepth(options.colors, env);
+    caps.backColorErase = terminalErasesInColour(env);
     applyTerminalSize(caps, session->size());
     auto terminal = std::make_unique<TerminalDisplay>(*session, caps);
     terminalDisplay = terminal.get();
