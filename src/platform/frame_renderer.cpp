@@ -235,7 +235,12 @@ std::string FrameRenderer::render(const TextScreen& screen) {
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= visibleColumns; ++c) {
       const ScreenCell cell = visibleCell(screen, r, c);
-      target[r - 1][c - 1] = lookOf(cell.character, pens_[cell.attribute]);
+      ScreenCell& before = shownCells_[r - 1][c - 1];
+      // Most cells stay as they were; their look is known without working it out.
+      target[r - 1][c - 1] = valid_ && cell == before
+                                 ? shown_[r - 1][c - 1]
+                                 : lookOf(cell.character, pens_[cell.attribute]);
+      before = cell;
     }
   }
   std::string body;

@@ -67,6 +67,7 @@ class FrameRenderer {
   TerminalCaps caps_;
   std::array<Pen, 256> pens_{};
   Grid shown_{};
+  std::array<std::array<ScreenCell, TextScreen::kMaxColumns>, TextScreen::kRows> shownCells_{};
   bool valid_ = false;
   int shownColumns_ = 80;
   std::uint64_t bellsSounded_ = 0;
