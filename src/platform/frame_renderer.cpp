@@ -147,11 +147,6 @@ void FrameRenderer::collectRow(const Grid& target, int row, int columns,
   }
 }
 
-int FrameRenderer::startCost(const Output& out, const Piece& piece) const {
-  const Pen pen = piece.blanksOnly ? penForBlanks(out.pen, piece.pen.background) : piece.pen;
-  return moveCursor(out.cursor, piece.row, piece.first) + changePen(out.pen, pen);
-}
-
 void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& piece) const {
   const auto& cells = target[piece.row - 1];
   moveCursor(out.cursor, piece.row, piece.first, &out.bytes);
@@ -201,17 +196,37 @@ FrameRenderer::Output FrameRenderer::writeInOrder(const Grid& target,
 }
 
 // Next the piece that is cheapest to start from where the last one ended: pieces of one
-// colour are written together, and the cursor travels less.
+// colour are written together, and the cursor travels less. A frame has few distinct
+// pens, so the cost of changing to each is worked out once per step, not once per piece.
 FrameRenderer::Output FrameRenderer::writeGreedy(const Grid& target,
                                                  const std::vector<Piece>& pieces) const {
+  struct Need {
+    bool blanksOnly;
+    Pen pen;
+    bool operator==(const Need&) const = default;
+  };
+  std::vector<Need> needs;
+  std::vector<std::size_t> needOf(pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Need need{pieces[i].blanksOnly, pieces[i].pen};
+    auto it = std::find(needs.begin(), needs.end(), need);
+    if (it == needs.end()) it = needs.insert(needs.end(), need);
+    needOf[i] = static_cast<std::size_t>(it - needs.begin());
+  }
   Output out{{}, cursor_, pen_};
   std::vector<bool> done(pieces.size(), false);
+  std::vector<int> penCost(needs.size());
   for (std::size_t left = pieces.size(); left > 0; --left) {
+    for (std::size_t j = 0; j < needs.size(); ++j) {
+      const Need& n = needs[j];
+      penCost[j] =
+          changePen(out.pen, n.blanksOnly ? penForBlanks(out.pen, n.pen.background) : n.pen);
+    }
     std::size_t best = pieces.size();
     int bestCost = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (done[i]) continue;
-      const int cost = startCost(out, pieces[i]);
+      const int cost = moveCursor(out.cursor, pieces[i].row, pieces[i].first) + penCost[needOf[i]];
       if (best == pieces.size() || cost < bestCost) {
         best = i;
         bestCost = cost;

@@ -60,7 +60,6 @@ class FrameRenderer {
   void collectRow(const Grid& target, int row, int columns, std::vector<Piece>& pieces) const;
   bool absorbGap(const Grid& target, int row, int columns, Piece& piece) const;
   void writePiece(Output& out, const Grid& target, const Piece& piece) const;
-  int startCost(const Output& out, const Piece& piece) const;
   Output writeInOrder(const Grid& target, const std::vector<Piece>& pieces) const;
   Output writeGreedy(const Grid& target, const std::vector<Piece>& pieces) const;
 

@@ -82,6 +82,11 @@ class Parameters {
     if (out_) *out_ += s;
   }
   void number(int v) {
+    // Every SGR number is below 1000: codes up to 107, colour components up to 255.
+    if (!out_) {
+      length_ += v < 10 ? 1 : v < 100 ? 2 : 3;
+      return;
+    }
     char digits[12];
     int n = 0;
     do {
