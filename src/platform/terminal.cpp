@@ -78,9 +78,22 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string_view TerminalSession::restoreSequence() { return kLeave; }
+std::string_view TerminalSession::enterSequence() {
+  return kEnter;
+}
+std::string_view TerminalSession::restoreSequence() {
+  return kLeave;
+}
 
-TerminalSession::TerminalSession(int fd) : fd_(fd) {
+void TerminalSession::send(std::string_view bytes) {
+  if (out_) {
+    out_->write(bytes);
+  } else {
+    writeAll(fd_, bytes);
+  }
+}
+
+TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.settings = saved_;
@@ -93,16 +106,18 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
     quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
     tcsetattr(fd_, TCSANOW, &quiet);
   }
-  writeAll(fd_, kEnter);
+  send(kEnter);
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+}
 
 void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   gSignal.armed = 0;
-  writeAll(fd_, kLeave);
+  send(kLeave);
   if (haveSettings_) tcsetattr(fd_, TCSADRAIN, &saved_);
   defaultHandlers();
 }
@@ -114,8 +129,12 @@ void TerminalSession::release() {
 }
 
 TerminalSession::Size TerminalSession::size() const {
+  return terminalSize(fd_);
+}
+
+TerminalSession::Size terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
   return {ws.ws_row, ws.ws_col};
 }
 

@@ -10,6 +10,8 @@
 
 #include <string_view>
 
+#include "platform/byte_sink.h"
+
 namespace intro {
 
 // Writes all of `bytes`, looping over short writes, EINTR and EAGAIN. False when the
@@ -19,8 +21,10 @@ bool writeAll(int fd, std::string_view bytes);
 class TerminalSession {
  public:
   // Takes over the terminal on `fd`; a session exists only once, process-wide, because
-  // the signal handlers must find it.
-  explicit TerminalSession(int fd);
+  // the signal handlers must find it. The setup and restore sequences go through `out`
+  // when given (a recording tee in front of the terminal), else straight to `fd`; from a
+  // signal handler they always go straight to `fd`.
+  explicit TerminalSession(int fd, ByteSink* out = nullptr);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -35,7 +39,8 @@ class TerminalSession {
   int fd() const { return fd_; }
   const termios& savedSettings() const { return saved_; }
   bool hasSavedSettings() const { return haveSettings_; }
-  // The bytes that give the terminal back (after the settings are restored).
+  // The bytes that take the terminal over and that give it back.
+  static std::string_view enterSequence();
   static std::string_view restoreSequence();
 
   // Terminal size in cells, or 0 when unknown.
@@ -46,10 +51,16 @@ class TerminalSession {
   Size size() const;
 
  private:
+  void send(std::string_view bytes);
+
   int fd_;
+  ByteSink* out_;
   termios saved_{};
   bool haveSettings_ = false;
   bool active_ = false;
 };
+
+// The size of the terminal on `fd` in cells, or 0 when unknown.
+TerminalSession::Size terminalSize(int fd);
 
 }  // namespace intro

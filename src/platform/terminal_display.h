@@ -1,19 +1,16 @@
 #pragma once
-// Displays for the model's frames: the real terminal, nothing at all (headless), and a
-// wrapper that keeps a screenshot of the final frame.
+// Displays for the model's frames: terminal bytes (to the terminal, a recording, or
+// both) and nothing at all (headless). Screenshots are in screenshot.h.
 
-#include <string>
-
+#include "platform/byte_sink.h"
 #include "platform/frame_renderer.h"
-#include "platform/terminal.h"
 #include "runtime/display.h"
 
 namespace intro {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(TerminalSession& session, TerminalCaps caps)
-      : session_(session), renderer_(caps) {}
+  TerminalDisplay(ByteSink& out, TerminalCaps caps) : out_(out), renderer_(caps) {}
   // One write per frame. A terminal that went away ends the output, not the program:
   // the intro runs on with nobody watching and ends as it would.
   void present(const TextScreen& screen, FrameKind kind) override;
@@ -21,7 +18,7 @@ class TerminalDisplay final : public Display {
   FrameRenderer& renderer() { return renderer_; }
 
  private:
-  TerminalSession& session_;
+  ByteSink& out_;
   FrameRenderer renderer_;
   bool lost_ = false;
 };
@@ -30,23 +27,5 @@ class HeadlessDisplay final : public Display {
  public:
   void present(const TextScreen&, FrameKind) override {}
 };
-
-// Writes the screen to `path` at the final frame: ".bin" gives 4000 bytes (character then
-// attribute, row-major), anything else the characters as 25 lines of UTF-8.
-class ScreenshotDisplay final : public Display {
- public:
-  ScreenshotDisplay(Display& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
-  void present(const TextScreen& screen, FrameKind kind) override;
-  // Empty when the screenshot was written (or not yet due).
-  const std::string& error() const { return error_; }
-
- private:
-  Display& inner_;
-  std::string path_;
-  std::string error_;
-};
-
-std::string screenshotBin(const TextScreen& screen);
-std::string screenshotText(const TextScreen& screen);
 
 }  // namespace intro
