@@ -16,7 +16,7 @@ bool endsWith(std::string_view path, std::string_view ending) {
   if (path.size() < ending.size()) return false;
   return std::equal(
       ending.begin(), ending.end(), path.end() - static_cast<long>(ending.size()),
-      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+      [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
 }
 
 }  // namespace
