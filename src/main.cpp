@@ -128,6 +128,13 @@ int run(const Options& options) {
   MonotonicTickClock realClock;
   TickClock& clock = options.instant ? static_cast<TickClock&>(virtualClock) : realClock;
 
+  // A monochrome display shows no colour, whatever the terminal could do; files and a
+  // headless recording have no terminal to ask and take the exact palette.
+  const ColorDepth fileDepth =
+      isMonochrome(kind) ? ColorDepth::monochrome : options.colors.value_or(ColorDepth::truecolor);
+  const ColorDepth depth = headless             ? fileDepth
+                           : isMonochrome(kind) ? ColorDepth::monochrome
+                                                : chooseColorDepth(options.colors, env);
   std::optional<CodePageFont> font;
   if (!loadFontIfNeeded(options, font)) return kExitFailure;
   // Terminal bytes go to the terminal, through the recorder when there is one; a
@@ -148,27 +155,27 @@ int run(const Options& options) {
 
   std::unique_ptr<TerminalSession> session;
   std::unique_ptr<Display> screenDisplay;
+  TerminalDisplay* terminalDisplay = nullptr;
   if (!out) {
     screenDisplay = std::make_unique<HeadlessDisplay>();
   } else {
     TerminalCaps caps;
+    caps.depth = depth;
     if (headless) {
-      caps.depth = options.colors.value_or(ColorDepth::truecolor);
       out->write(TerminalSession::enterSequence());
     } else {
       session = std::make_unique<TerminalSession>(STDOUT_FILENO, out);
-      caps.depth = chooseColorDepth(options.colors, env);
-      const auto size = session->size();
-      if (size.rows > 0) caps.rows = size.rows;
-      if (size.columns > 0) caps.columns = size.columns;
+      applyTerminalSize(caps, session->size());
     }
-    screenDisplay = std::make_unique<TerminalDisplay>(*out, caps);
+    auto terminal = std::make_unique<TerminalDisplay>(*out, session.get(), caps);
+    terminalDisplay = terminal.get();
+    realClock.onInterrupt([terminalDisplay] { terminalDisplay->refresh(); });
+    screenDisplay = std::move(terminal);
   }
   std::optional<ScreenshotDisplay> screenshot;
   Display* display = screenDisplay.get();
   if (options.screenshot) {
-    const ScreenshotStyle style{options.colors.value_or(ColorDepth::truecolor),
-                                font ? &*font : nullptr};
+    const ScreenshotStyle style{fileDepth, font ? &*font : nullptr};
     display = &screenshot.emplace(*screenDisplay, *options.screenshot, style);
   }
 
@@ -186,6 +193,9 @@ int run(const Options& options) {
       printErr("cannot write recording " + error);
       status = kExitFailure;
     }
+  }
+  if (terminalDisplay && terminalDisplay->clipped()) {
+    printErr("the terminal was smaller than 80x25; the screen was cut to fit");
   }
   if (screenshot && !screenshot->error().empty()) {
     printErr("cannot write screenshot " + screenshot->error());

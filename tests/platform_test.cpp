@@ -91,6 +91,19 @@ TEST(Palette, VgaColoursAndTheirApproximations) {
   EXPECT_EQ(sgrParameters(0x8C, ColorDepth::ansi16), "0;91;40;5");
 }
 
+TEST(Palette, MonochromeDisplaysShowIntensityUnderlineReverseAndBlink) {
+  struct Case {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  const Case cases[] = {{0x07, "0"},   {0x0F, "0;1"}, {0x01, "0;4"}, {0x09, "0;1;4"},
+                        {0x70, "0;7"}, {0xF0, "0;7;5"}, {0x00, "0;8"}, {0x87, "0;5"},
+                        {0x1F, "0;1"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(sgrParameters(c.attribute, ColorDepth::monochrome), c.sgr) << int{c.attribute};
+  }
+}
+
 TEST(Cp437, EveryCodeIsAPrintableGlyph) {
   for (int code = 0; code < 256; ++code) {
     const char32_t cp = cp437ToUnicode(static_cast<std::uint8_t>(code));

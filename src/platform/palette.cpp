@@ -48,7 +48,25 @@ int xterm256Index(Rgb color) {
   return best;
 }
 
+namespace {
+std::string monochromeParameters(std::uint8_t attribute) {
+  std::string out = "0";
+  const int colours = attribute & 0x77;
+  if (colours == 0x00) {
+    out += ";8";
+  } else if (colours == 0x70) {
+    out += ";7";
+  } else {
+    if (attribute & 0x08) out += ";1";
+    if ((attribute & 0x07) == 0x01) out += ";4";
+  }
+  if (attribute & 0x80) out += ";5";
+  return out;
+}
+}  // namespace
+
 std::string sgrParameters(std::uint8_t attribute, ColorDepth depth) {
+  if (depth == ColorDepth::monochrome) return monochromeParameters(attribute);
   const int fg = attribute & 0x0F;
   const int bg = (attribute >> 4) & 0x07;
   std::string out = "0";
@@ -68,6 +86,7 @@ std::string sgrParameters(std::uint8_t attribute, ColorDepth depth) {
       out += ';' + std::to_string(40 + kAnsiOrder[bg]);
       break;
     case ColorDepth::none:
+    case ColorDepth::monochrome:
       break;
   }
   if (attribute & 0x80) out += ";5";

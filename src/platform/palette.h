@@ -7,7 +7,9 @@
 
 namespace intro {
 
-enum class ColorDepth { none, ansi16, xterm256, truecolor };
+// `monochrome` renders as a monochrome display would: intensity, underline for
+// foreground 1, reverse for 0x70, blink, invisible for 0x00, and no colour at all.
+enum class ColorDepth { none, monochrome, ansi16, xterm256, truecolor };
 
 struct Rgb {
   std::uint8_t r, g, b;

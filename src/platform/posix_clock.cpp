@@ -45,6 +45,7 @@ void MonotonicTickClock::waitForTickChange(std::uint32_t seen) {
     until.tv_sec = static_cast<time_t>(wake / 1'000'000'000u);
     until.tv_nsec = static_cast<long>(wake % 1'000'000'000u);
     const int rc = clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+    if (rc == EINTR && onInterrupt_) onInterrupt_();
     if (rc != 0 && rc != EINTR) return;
   }
 }

@@ -3,6 +3,7 @@
 // n * 65536/1193180 s after the clock's origin.
 
 #include <cstdint>
+#include <functional>
 
 #include "runtime/clock.h"
 
@@ -14,6 +15,12 @@ class MonotonicTickClock final : public TickClock {
   // Sleeps until the boundary of the tick after `seen` (absolute, so a signal or a late
   // wake-up never stretches the wait by more than the wake-up delay).
   void waitForTickChange(std::uint32_t seen) override;
+  // Runs whenever a signal interrupts a wait, so a resize or a continue after a stop is
+  // answered while the program sleeps.
+  void onInterrupt(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
+
+ private:
+  std::function<void()> onInterrupt_;
 };
 
 // Nanoseconds since the monotonic clock's origin, and their tick.

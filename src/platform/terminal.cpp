@@ -26,35 +26,84 @@ constexpr std::string_view kLeave =
 // What the signal handlers need, kept where async-signal-safe code can reach it.
 struct SignalState {
   volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
   int fd = -1;
   termios settings{};
+  termios quiet{};
   int haveSettings = 0;
 };
 SignalState gSignal;
 
 constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+
+void writeRaw(std::string_view bytes) {
+  [[maybe_unused]] const ssize_t n = ::write(gSignal.fd, bytes.data(), bytes.size());
+}
 
 void restoreFromSignal(int sig) {
   if (gSignal.armed) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
-    [[maybe_unused]] const ssize_t n = ::write(gSignal.fd, kLeave.data(), kLeave.size());
+    writeRaw(kLeave);
   }
   signal(sig, SIG_DFL);
   raise(sig);
 }
 
-void installHandlers() {
+// Ctrl-Z: give the terminal back, stop for real, and take it again on `fg`. The stop
+// happens inside the handler (SIGTSTP unblocked, default action), so the code after
+// raise() runs once the shell continues us.
+void stopFromSignal(int) {
+  const int saved = errno;
+  const bool owned = gSignal.armed != 0;
+  if (owned) {
+    if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
+    writeRaw(kLeave);
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  struct sigaction again {};
+  again.sa_handler = stopFromSignal;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  if (owned) {
+    if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
+    writeRaw(kEnter);
+  }
+  gSignal.continued = 1;
+  errno = saved;
+}
+
+void noteContinued(int) { gSignal.continued = 1; }
+void noteResized(int) { gSignal.resized = 1; }
+
+void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
-  action.sa_handler = restoreFromSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  for (int sig : kRestoreSignals) sigaddset(&action.sa_mask, sig);
-  for (int sig : kRestoreSignals) sigaction(sig, &action, nullptr);
+  for (int other : kAllSignals) sigaddset(&action.sa_mask, other);
+  // A wait sleeping through a signal goes on sleeping; no system call fails with EINTR.
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void installHandlers() {
+  for (int sig : kRestoreSignals) install(sig, restoreFromSignal);
+  install(SIGTSTP, stopFromSignal);
+  install(SIGCONT, noteContinued);
+  install(SIGWINCH, noteResized);
 }
 
 void defaultHandlers() {
-  for (int sig : kRestoreSignals) signal(sig, SIG_DFL);
+  for (int sig : kAllSignals) signal(sig, SIG_DFL);
 }
 
 }  // namespace
@@ -78,12 +127,8 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string_view TerminalSession::enterSequence() {
-  return kEnter;
-}
-std::string_view TerminalSession::restoreSequence() {
-  return kLeave;
-}
+std::string_view TerminalSession::enterSequence() { return kEnter; }
+std::string_view TerminalSession::restoreSequence() { return kLeave; }
 
 void TerminalSession::send(std::string_view bytes) {
   if (out_) {
@@ -93,25 +138,33 @@ void TerminalSession::send(std::string_view bytes) {
   }
 }
 
+bool TerminalSession::takeResized() {
+  if (!gSignal.resized) return false;
+  gSignal.resized = 0;
+  return true;
+}
+
+bool TerminalSession::takeContinued() {
+  if (!gSignal.continued) return false;
+  gSignal.continued = 0;
+  return true;
+}
+
 TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.settings = saved_;
   gSignal.haveSettings = haveSettings_ ? 1 : 0;
+  gSignal.quiet = saved_;
+  gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
   installHandlers();
   gSignal.armed = 1;
   active_ = true;
-  if (haveSettings_) {
-    termios quiet = saved_;
-    quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
-    tcsetattr(fd_, TCSANOW, &quiet);
-  }
+  if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
   send(kEnter);
 }
 
-TerminalSession::~TerminalSession() {
-  restore();
-}
+TerminalSession::~TerminalSession() { restore(); }
 
 void TerminalSession::restore() {
   if (!active_) return;
@@ -128,9 +181,7 @@ void TerminalSession::release() {
   defaultHandlers();
 }
 
-TerminalSession::Size TerminalSession::size() const {
-  return terminalSize(fd_);
-}
+TerminalSession::Size TerminalSession::size() const { return terminalSize(fd_); }
 
 TerminalSession::Size terminalSize(int fd) {
   winsize ws{};

@@ -1,7 +1,8 @@
 #pragma once
 // The user's terminal while the program owns it: alternate screen, hidden cursor,
 // autowrap off, echo off. Whatever way the program ends (normal end, fatal error,
-// exception, SIGINT, SIGTERM, SIGHUP) the terminal is given back as it was found.
+// exception, SIGINT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
+// the program is stopped (Ctrl-Z) the user has it too.
 //
 // Typed keys are never read, echoed or flushed: settings change with TCSANOW or
 // TCSADRAIN only, so type-ahead stays queued for whoever reads the terminal next.
@@ -49,6 +50,11 @@ class TerminalSession {
     int columns = 0;
   };
   Size size() const;
+
+  // Whether the terminal was resized (SIGWINCH) or the program continued after a stop
+  // (SIGTSTP then SIGCONT) since the last call: either way the screen must be redrawn.
+  static bool takeResized();
+  static bool takeContinued();
 
  private:
   void send(std::string_view bytes);

@@ -2,10 +2,41 @@
 
 namespace intro {
 
+void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size) {
+  if (size.rows > 0) caps.rows = size.rows;
+  if (size.columns > 0) caps.columns = size.columns;
+}
+
+void TerminalDisplay::takeSignals() {
+  if (!session_) return;
+  const bool resized = TerminalSession::takeResized();
+  const bool continued = TerminalSession::takeContinued();
+  if (resized) {
+    TerminalCaps caps = renderer_.caps();
+    applyTerminalSize(caps, session_->size());
+    renderer_.setCaps(caps);
+  } else if (continued) {
+    renderer_.invalidate();
+  }
+}
+
+void TerminalDisplay::write(const std::string& bytes) {
+  const TerminalCaps& caps = renderer_.caps();
+  if (caps.rows < TextScreen::kRows || caps.columns < TextScreen::kMaxColumns) clipped_ = true;
+  if (!bytes.empty() && !out_.write(bytes)) lost_ = true;
+}
+
 void TerminalDisplay::present(const TextScreen& screen, FrameKind) {
   if (lost_) return;
-  const std::string bytes = renderer_.render(screen);
-  if (!bytes.empty() && !out_.write(bytes)) lost_ = true;
+  takeSignals();
+  last_ = screen;
+  write(renderer_.render(screen));
+}
+
+void TerminalDisplay::refresh() {
+  if (lost_ || !last_) return;
+  takeSignals();
+  write(renderer_.render(*last_));
 }
 
 }  // namespace intro

@@ -2,26 +2,47 @@
 // Displays for the model's frames: terminal bytes (to the terminal, a recording, or
 // both) and nothing at all (headless). Screenshots are in screenshot.h.
 
+#include <optional>
+#include <string>
+
 #include "platform/byte_sink.h"
 #include "platform/frame_renderer.h"
+#include "platform/terminal.h"
 #include "runtime/display.h"
 
 namespace intro {
 
 class TerminalDisplay final : public Display {
  public:
-  TerminalDisplay(ByteSink& out, TerminalCaps caps) : out_(out), renderer_(caps) {}
+  // `session` is the terminal whose resizes and stops are followed; null when the bytes
+  // go to a recording only.
+  TerminalDisplay(ByteSink& out, TerminalSession* session, TerminalCaps caps)
+      : out_(out), session_(session), renderer_(caps) {}
   // One write per frame. A terminal that went away ends the output, not the program:
   // the intro runs on with nobody watching and ends as it would.
   void present(const TextScreen& screen, FrameKind kind) override;
+  // Redraws the last frame in full if the terminal was resized or the program continued
+  // after a stop; otherwise does nothing.
+  void refresh();
   bool lost() const { return lost_; }
+  // Whether some frame did not fit the terminal and was cut to its size.
+  bool clipped() const { return clipped_; }
   FrameRenderer& renderer() { return renderer_; }
 
  private:
+  void takeSignals();
+  void write(const std::string& bytes);
+
   ByteSink& out_;
+  TerminalSession* session_;
   FrameRenderer renderer_;
+  std::optional<TextScreen> last_;
   bool lost_ = false;
+  bool clipped_ = false;
 };
+
+// The terminal's size into `caps`, where the terminal tells it.
+void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size);
 
 class HeadlessDisplay final : public Display {
  public:

@@ -3,7 +3,6 @@ recording must show what the .bin screenshot of the same run holds."""
 
 import json
 import os
-import pty
 import resource
 import shutil
 import signal
@@ -13,9 +12,9 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
-import pty_test  # noqa: E402
 import vt  # noqa: E402
-from screen_files import PALETTE, cell_colours, read_cells, run_intro, solid_cells  # noqa: E402
+from screen_files import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
+                          run_intro, solid_cells)
 
 TICKS_PER_SECOND = 1193180 / 65536
 
@@ -29,10 +28,7 @@ def parse_sgr(params):
 
 def asciinema_cat(path):
     """What `asciinema cat` prints; it wants a terminal, so it gets a pseudo-terminal."""
-    pid, master = pty.fork()
-    if pid == 0:
-        os.execvp("asciinema", ["asciinema", "cat", path])
-    out, status, _ = pty_test.read_until_exit(pid, master, timeout=60)
+    out, status = run_in_pty(["asciinema", "cat", path])
     assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, out
     return out
 
@@ -111,7 +107,9 @@ class OutputFilesTest(unittest.TestCase):
         times = [e[0] for e in events]
         self.assertEqual(times, sorted(times))
         self.assertTrue(all(e[1] == "o" for e in events))
-        # Virtual time: every event lies on the tick grid.
+        # Virtual time: every event lies on the tick grid, and the two one-second waits
+        # are in it although the run took no real time.
+        self.assertGreater(times[-1], 2.0)
         for t in times:
             self.assertAlmostEqual(t * TICKS_PER_SECOND, round(t * TICKS_PER_SECOND), places=3)
         data = "".join(e[2] for e in events).encode("utf-8")
@@ -140,9 +138,7 @@ class OutputFilesTest(unittest.TestCase):
 
     def test_recording_on_a_terminal_holds_exactly_what_the_terminal_got(self):
         cast = self.path("pty.cast")
-        pid, master = pty_test.spawn(["-C", pty_test.DISK, "--instant", "--no-handover",
-                                      "--record", cast])
-        out, status, _ = pty_test.read_until_exit(pid, master)
+        out, status = run_in_pty([INTRO, "-C", DISK, "--instant", "--no-handover", "--record", cast])
         self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
         _, events = read_cast(cast)
         self.assertEqual("".join(e[2] for e in events).encode("utf-8"), out)

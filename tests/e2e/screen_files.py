@@ -2,7 +2,10 @@
 screen back from a .bin screenshot."""
 
 import os
+import pty
+import select
 import subprocess
+import time
 
 INTRO = os.environ.get("INTRO", "build/intro")
 DISK = os.environ.get("INTRO_DISK", "build/disk")
@@ -50,3 +53,33 @@ def solid_cells(cells):
                 yield r, c, bg
             elif ch == FULL_BLOCK:
                 yield r, c, fg
+
+
+def run_in_pty(argv, env_extra=None, timeout=60):
+    """Runs argv on a fresh pseudo-terminal; returns everything it wrote there and its
+    wait status."""
+    pid, master = pty.fork()
+    if pid == 0:
+        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
+        env.pop("NO_COLOR", None)
+        env.update(env_extra or {})
+        os.execvpe(argv[0], argv, env)
+    out, deadline = b"", time.time() + timeout
+    try:
+        while time.time() < deadline:
+            if select.select([master], [], [], 0.05)[0]:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the other side is closed
+                    chunk = b""
+                if chunk:
+                    out += chunk
+                    continue
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                return out, status
+        os.kill(pid, 9)
+        os.waitpid(pid, 0)
+        raise AssertionError(f"{argv[0]} did not end in time")
+    finally:
+        os.close(master)

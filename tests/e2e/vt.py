@@ -53,8 +53,9 @@ class Screen:
                 i += n
 
     def _put(self, ch):
-        if 1 <= self.row <= self.rows and 1 <= self.col <= self.columns:
-            self.grid[self.row - 1][self.col - 1] = (ch, self.sgr)
+        if not (1 <= self.row <= self.rows and 1 <= self.col <= self.columns):
+            raise ValueError(f"write outside the terminal at {self.row},{self.col}")
+        self.grid[self.row - 1][self.col - 1] = (ch, self.sgr)
         if self.col < self.columns:
             self.col += 1
         elif self.autowrap:
@@ -79,8 +80,8 @@ class Screen:
                     raise ValueError(f"unexpected private mode {mode}")
             return
         if final == "H":
-            self.row = args[0] if args and args[0] else 1
-            self.col = args[1] if len(args) > 1 and args[1] else 1
+            self.row = min(self.rows, args[0] if args and args[0] else 1)
+            self.col = min(self.columns, args[1] if len(args) > 1 and args[1] else 1)
         elif final == "C":
             self.col = min(self.columns, self.col + (args[0] if args and args[0] else 1))
         elif final == "J" and args == [2]:
