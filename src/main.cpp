@@ -50,7 +50,8 @@ std::string helpText() {
          "  --display KIND      the display adapter to emulate (default: vga; mda where\n"
          "                      NO_COLOR is set or the terminal has no colours)\n"
          "  --colors DEPTH      16, 256 or truecolor (default: from COLORTERM and TERM)\n"
-         "  --headless          draw nothing (the default when output is not a terminal)\n"
+         "  --headless          draw nothing on the terminal (the default when output is\n"
+         "                      not a terminal)\n"
          "  --instant           waits take no real time; the clock still counts ticks\n"
          "  --screenshot FILE   save the final screen: FILE.bin (4000 bytes of character\n"
          "                      and attribute), FILE.ans (text with colours, for cat),\n"
@@ -64,8 +65,11 @@ std::string helpText() {
          "  --no-handover       stop where the main module would start\n"
          "  --help, --version\n"
          "\n"
+         "Relative FILE names are taken in DIR when -C is given.\n"
+         "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
-         "on standard error too) or a start-up refusal, 2 on a bad command line.\n";
+         "on standard error too), a start-up refusal, or a screenshot or recording that\n"
+         "could not be written, 2 on a bad command line.\n";
 }
 
 std::string trimmedReport(RunError error) {
