@@ -176,11 +176,13 @@ int run(const Options& options) {
     realClock.onInterrupt([terminalDisplay] { terminalDisplay->refresh(); });
     screenDisplay = std::move(terminal);
   }
-  std::optional<ScreenshotDisplay> screenshot;
   Display* display = screenDisplay.get();
+  std::optional<RecordingDisplay> recording;
+  if (recorder) display = &recording.emplace(*display, *recorder);
+  std::optional<ScreenshotDisplay> screenshot;
   if (options.screenshot) {
     const ScreenshotStyle style{fileDepth, font ? &*font : nullptr};
-    display = &screenshot.emplace(*screenDisplay, *options.screenshot, style);
+    display = &screenshot.emplace(*display, *options.screenshot, style);
   }
 
   Runtime rt(defaultStartUp(kind), clock, *display);

@@ -96,6 +96,24 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
   EXPECT_EQ(writeFileAtomically(kept.string(), "new"), "");
   EXPECT_EQ(slurp(kept), "new");
 
+  // Published early, the file is there while writing goes on; a later failure still
+  // takes it away.
+  const fs::path early = dir.path / "early.txt";
+  {
+    AtomicFile file(early.string());
+    file.write("so far");
+    EXPECT_EQ(file.publish(), "");
+    EXPECT_EQ(slurp(early), "so far");
+    file.write(", and more");
+    EXPECT_EQ(file.commit(), "");
+  }
+  EXPECT_EQ(slurp(early), "so far, and more");
+  {
+    AtomicFile file(early.string());
+    file.publish();
+  }  // never committed
+  EXPECT_FALSE(fs::exists(early));
+
   const std::string missing = (dir.path / "no-such-dir" / "x").string();
   EXPECT_EQ(writeFileAtomically(missing, "x"), missing + ": No such file or directory");
   if (fs::exists("/dev/full")) {

@@ -11,6 +11,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/byte_sink.h"
+#include "runtime/display.h"
 
 namespace intro {
 
@@ -40,6 +41,8 @@ class AsciicastRecorder final : public ByteSink {
                     ByteSink* terminal);
   // False only when neither the terminal nor the recording takes the bytes.
   bool write(std::string_view bytes) override;
+  // Puts the file under its name now, complete so far; later writes still go into it.
+  std::string publish() { return file_.publish(); }
   // Completes the file; returns the error ("FILE: reason"), empty on success. On an
   // error no file is left behind.
   std::string finish() { return file_.commit(); }
@@ -50,6 +53,23 @@ class AsciicastRecorder final : public ByteSink {
   SecondsSource clock_;
   ByteSink* terminal_;
   bool terminalAlive_;
+};
+
+// Publishes the recording at the final frame: the main module then takes the process
+// over, and the recording must be there already. What follows (a restore, an error
+// report) is still added.
+class RecordingDisplay final : public Display {
+ public:
+  RecordingDisplay(Display& inner, AsciicastRecorder& recorder)
+      : inner_(inner), recorder_(recorder) {}
+  void present(const TextScreen& screen, FrameKind kind) override {
+    inner_.present(screen, kind);
+    if (kind == FrameKind::final) recorder_.publish();
+  }
+
+ private:
+  Display& inner_;
+  AsciicastRecorder& recorder_;
 };
 
 }  // namespace intro

@@ -11,7 +11,6 @@
 #include "platform/terminal.h"
 
 namespace intro {
-
 namespace {
 
 bool isSpecialFile(const std::string& path) {
@@ -31,39 +30,53 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
 }
 
 AtomicFile::~AtomicFile() {
-  if (!committed_) discard();
+  abandon();
 }
 
-void AtomicFile::failWith(int errorNumber) {
+void AtomicFile::abandon() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
+}
+
+void AtomicFile::fail(int errorNumber) {
   if (error_.empty()) error_ = path_ + ": " + std::strerror(errorNumber);
-  discard();
-}
-
-void AtomicFile::discard() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-    if (!direct_) ::unlink(partPath_.c_str());
-  }
+  abandon();
 }
 
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0) return false;
   // writeAll leaves errno as the failing write set it.
-  if (!writeAll(fd_, bytes)) failWith(errno != 0 ? errno : EIO);
+  if (!writeAll(fd_, bytes)) fail(errno != 0 ? errno : EIO);
   return fd_ >= 0;
+}
+
+std::string AtomicFile::publish() {
+  if (fd_ < 0 || published_ || direct_) return error_;
+  if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
+    fail(errno);
+  } else {
+    published_ = true;
+  }
+  return error_;
 }
 
 std::string AtomicFile::commit() {
   if (fd_ < 0) return error_;
-  // close() is where some file systems first report that the data did not fit.
+  // close() is where some file systems first report that the data did not fit, so the
+  // rename waits for it.
   const int fd = fd_;
   fd_ = -1;
-  committed_ = true;
-  const bool closed = ::close(fd) == 0;
-  if (closed && (direct_ || std::rename(partPath_.c_str(), path_.c_str()) == 0)) return error_;
-  error_ = path_ + ": " + std::strerror(errno);
-  if (!direct_) ::unlink(partPath_.c_str());
+  if (::close(fd) != 0) {
+    error_ = path_ + ": " + std::strerror(errno);
+    if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
+    return error_;
+  }
+  if (!published_ && !direct_ && std::rename(partPath_.c_str(), path_.c_str()) != 0) {
+    error_ = path_ + ": " + std::strerror(errno);
+    ::unlink(partPath_.c_str());
+  }
   return error_;
 }
 
