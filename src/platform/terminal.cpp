@@ -1,0 +1,181 @@
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace intro {
+namespace {
+
+constexpr std::string_view kEnter =
+    "\x1b[?1049h"  // alternate screen
+    "\x1b[?25l"    // hide the cursor
+    "\x1b[?7l"     // no autowrap: the bottom-right cell can be written, narrow rows clip
+    "\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kLeave =
+    "\x1b[?2026l"  // in case a frame was cut off mid-update
+    "\x1b[0m"
+    "\x1b[?7h"
+    "\x1b[?25h"
+    "\x1b[?1049l";
+
+// What the signal handlers need, kept where async-signal-safe code can reach it.
+struct SignalState {
+  volatile sig_atomic_t armed = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  int fd = -1;
+  termios settings{};
+  termios quiet{};
+  int haveSettings = 0;
+};
+SignalState gSignal;
+
+constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+
+void writeRaw(std::string_view bytes) {
+  [[maybe_unused]] const ssize_t n = ::write(gSignal.fd, bytes.data(), bytes.size());
+}
+
+void restoreFromSignal(int sig) {
+  if (gSignal.armed) {
+    gSignal.armed = 0;
+    if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
+    // Best effort: a signal handler may write, not loop forever on a stuck terminal.
+    writeRaw(kLeave);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+// Ctrl-Z: give the terminal back, stop for real, and take it again on `fg`. The stop
+// happens inside the handler (SIGTSTP unblocked, default action), so the code after
+// raise() runs once the shell continues us.
+void stopFromSignal(int) {
+  const int saved = errno;
+  const bool owned = gSignal.armed != 0;
+  if (owned) {
+    if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
+    writeRaw(kLeave);
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t unblock;
+  sigemptyset(&unblock);
+  sigaddset(&unblock, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+  raise(SIGTSTP);
+  // Continued.
+  struct sigaction again {};
+  again.sa_handler = stopFromSignal;
+  sigemptyset(&again.sa_mask);
+  sigaction(SIGTSTP, &again, nullptr);
+  if (owned) {
+    if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
+    writeRaw(kEnter);
+  }
+  gSignal.continued = 1;
+  errno = saved;
+}
+
+void noteContinued(int) { gSignal.continued = 1; }
+void noteResized(int) { gSignal.resized = 1; }
+
+void install(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  for (int other : kAllSignals) sigaddset(&action.sa_mask, other);
+  // A wait sleeping through a signal goes on sleeping; no system call fails with EINTR.
+  action.sa_flags = SA_RESTART;
+  sigaction(sig, &action, nullptr);
+}
+
+void installHandlers() {
+  for (int sig : kRestoreSignals) install(sig, restoreFromSignal);
+  install(SIGTSTP, stopFromSignal);
+  install(SIGCONT, noteContinued);
+  install(SIGWINCH, noteResized);
+}
+
+void defaultHandlers() {
+  for (int sig : kAllSignals) signal(sig, SIG_DFL);
+}
+
+}  // namespace
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+std::string_view TerminalSession::restoreSequence() { return kLeave; }
+
+bool TerminalSession::takeResized() {
+  if (!gSignal.resized) return false;
+  gSignal.resized = 0;
+  return true;
+}
+
+bool TerminalSession::takeContinued() {
+  if (!gSignal.continued) return false;
+  gSignal.continued = 0;
+  return true;
+}
+
+TerminalSession::TerminalSession(int fd) : fd_(fd) {
+  haveSettings_ = tcgetattr(fd_, &saved_) == 0;
+  gSignal.fd = fd_;
+  gSignal.settings = saved_;
+  gSignal.haveSettings = haveSettings_ ? 1 : 0;
+  gSignal.quiet = saved_;
+  gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  installHandlers();
+  gSignal.armed = 1;
+  active_ = true;
+  if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
+  writeAll(fd_, kEnter);
+}
+
+TerminalSession::~TerminalSession() { restore(); }
+
+void TerminalSession::restore() {
+  if (!active_) return;
+  active_ = false;
+  gSignal.armed = 0;
+  writeAll(fd_, kLeave);
+  if (haveSettings_) tcsetattr(fd_, TCSADRAIN, &saved_);
+  defaultHandlers();
+}
+
+void TerminalSession::release() {
+  active_ = false;
+  gSignal.armed = 0;
+  defaultHandlers();
+}
+
+TerminalSession::Size TerminalSession::size() const {
+  winsize ws{};
+  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_row, ws.ws_col};
+}
+
+}  // namespace intro

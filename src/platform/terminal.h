@@ -1,0 +1,61 @@
+#pragma once
+// The user's terminal while the program owns it: alternate screen, hidden cursor,
+// autowrap off, echo off. Whatever way the program ends (normal end, fatal error,
+// exception, SIGINT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
+// the program is stopped (Ctrl-Z) the user has it too.
+//
+// Typed keys are never read, echoed or flushed: settings change with TCSANOW or
+// TCSADRAIN only, so type-ahead stays queued for whoever reads the terminal next.
+
+#include <termios.h>
+
+#include <string_view>
+
+namespace intro {
+
+// Writes all of `bytes`, looping over short writes, EINTR and EAGAIN. False when the
+// terminal is gone (EPIPE, EIO, ...).
+bool writeAll(int fd, std::string_view bytes);
+
+class TerminalSession {
+ public:
+  // Takes over the terminal on `fd`; a session exists only once, process-wide, because
+  // the signal handlers must find it.
+  explicit TerminalSession(int fd);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Leaves the alternate screen, shows the cursor, turns autowrap and echo back on.
+  // Idempotent.
+  void restore();
+  // The next program takes the terminal as it is: the restore on exit is dropped and
+  // the signal handlers go back to their defaults.
+  void release();
+
+  int fd() const { return fd_; }
+  const termios& savedSettings() const { return saved_; }
+  bool hasSavedSettings() const { return haveSettings_; }
+  // The bytes that give the terminal back (after the settings are restored).
+  static std::string_view restoreSequence();
+
+  // Terminal size in cells, or 0 when unknown.
+  struct Size {
+    int rows = 0;
+    int columns = 0;
+  };
+  Size size() const;
+
+  // Whether the terminal was resized (SIGWINCH) or the program continued after a stop
+  // (SIGTSTP then SIGCONT) since the last call: either way the screen must be redrawn.
+  static bool takeResized();
+  static bool takeContinued();
+
+ private:
+  int fd_;
+  termios saved_{};
+  bool haveSettings_ = false;
+  bool active_ = false;
+};
+
+}  // namespace intro

@@ -1,0 +1,174 @@
+"""Runs the real intro in a pseudo-terminal and checks what the terminal shows and that
+it is given back intact: after a normal end, after SIGINT during a wait, after a stop
+and continue, after a resize, on a small terminal, and with keys typed meanwhile."""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import sys
+import termios
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import vt  # noqa: E402
+
+INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
+DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
+FRAME_END = b"\x1b[?2026l"
+
+
+def set_size(fd, rows, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+def spawn(argv, rows=25, columns=80, env_extra=None):
+    pid, master = pty.fork()
+    if pid == 0:
+        set_size(sys.stdin.fileno(), rows, columns)
+        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
+        env.pop("NO_COLOR", None)
+        env.update(env_extra or {})
+        os.execve(argv[0], argv, env)
+    return pid, master
+
+
+def run(pid, master, on_output=None, timeout=20, stops=None):
+    """Reads until the child ends; returns output, wait status and the final settings."""
+    out = b""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        r, _, _ = select.select([master], [], [], 0.02)
+        if r:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                chunk = b""
+            if chunk:
+                out += chunk
+                if on_output:
+                    on_output(out)
+                continue
+        done, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED)
+        if done and os.WIFSTOPPED(status):
+            if stops is not None:
+                stops.append(len(out))
+            os.kill(pid, signal.SIGCONT)
+            continue
+        if done:
+            attrs = termios.tcgetattr(master)
+            os.close(master)
+            return out, status, attrs
+    os.kill(pid, signal.SIGKILL)
+    os.waitpid(pid, 0)
+    raise AssertionError("intro did not end in time")
+
+
+def once(action):
+    """An on_output callback that runs `action` once, when the first frame is out."""
+    done = []
+
+    def callback(out):
+        if not done and FRAME_END in out:
+            done.append(True)
+            action()
+
+    callback.done = done
+    return callback
+
+
+class PtyTest(unittest.TestCase):
+    def assert_restored(self, screen, attrs):
+        self.assertFalse(screen.alternate, "alternate screen left")
+        self.assertTrue(screen.cursor_visible, "cursor shown again")
+        self.assertTrue(screen.autowrap, "autowrap back on")
+        self.assertTrue(attrs[3] & termios.ECHO, "echo back on")
+
+    def final_text(self, extra=()):
+        shot = os.path.abspath(f"pty_final_{os.getpid()}.txt")
+        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
+                             "--screenshot", shot, *extra])
+        out, status, attrs = run(pid, master)
+        with open(shot, encoding="utf-8") as f:
+            expected = f.read().rstrip("\n")
+        os.unlink(shot)
+        return out, status, attrs, expected
+
+    def test_normal_end_shows_the_screen_and_restores(self):
+        out, status, attrs, expected = self.final_text()
+        screen = vt.Screen()
+        screen.feed(out)
+        self.assertTrue(os.WIFEXITED(status))
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        self.assert_restored(screen, attrs)
+        self.assertEqual(len(screen.snapshots), 1)
+        self.assertEqual(screen.text(screen.snapshots[0]), expected)
+
+    def test_sigint_during_a_wait_restores_and_ends_by_the_signal(self):
+        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
+        cb = once(lambda: (time.sleep(0.2), os.kill(pid, signal.SIGINT)))
+        out, status, attrs = run(pid, master, cb)
+        self.assertTrue(cb.done, "the intro drew a frame")
+        self.assertTrue(os.WIFSIGNALED(status), f"status {status}")
+        self.assertEqual(os.WTERMSIG(status), signal.SIGINT)
+        screen = vt.Screen()
+        screen.feed(out)
+        self.assert_restored(screen, attrs)
+
+    def test_stop_gives_the_terminal_back_and_continue_redraws(self):
+        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
+        stops = []
+        cb = once(lambda: (time.sleep(0.1), os.kill(pid, signal.SIGTSTP)))
+        out, status, attrs = run(pid, master, cb, stops=stops)
+        self.assertEqual(len(stops), 1, "stopped once")
+        before, after = out[:stops[0]], out[stops[0]:]
+        screen = vt.Screen()
+        screen.feed(before)
+        self.assertFalse(screen.alternate, "terminal given back while stopped")
+        self.assertTrue(screen.cursor_visible)
+        self.assertIn(b"\x1b[?1049h", after, "taken again on continue")
+        self.assertIn(b"\x1b[2J", after, "redrawn in full")
+        screen.feed(after)
+        self.assert_restored(screen, attrs)
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+
+    def test_resize_redraws_the_whole_screen(self):
+        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
+        marks = []
+
+        def resize():
+            marks.append(True)
+            set_size(master, 30, 100)
+
+        cb = once(resize)
+        out, status, attrs = run(pid, master, cb)
+        self.assertTrue(marks)
+        first = out.find(FRAME_END)
+        self.assertIn(b"\x1b[2J", out[first:], "a full redraw after the resize")
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+
+    def test_small_terminal_is_clipped_not_wrapped(self):
+        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"], rows=20, columns=60)
+        out, status, attrs = run(pid, master)
+        screen = vt.Screen(rows=20, columns=60)
+        text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
+        screen.feed(out[:text_end])  # raises on any write outside 20x60
+        self.assert_restored(screen, attrs)
+        self.assertIn(b"smaller than 80x25", out[text_end:])
+
+    def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):
+        script = f'"{INTRO}" -C "{DISK}" --no-handover; read -r line; echo "GOT:$line"'
+        pid, master = spawn(["/bin/sh", "-c", script])
+        cb = once(lambda: os.write(master, b"typed ahead\n"))
+        out, status, attrs = run(pid, master, cb)
+        self.assertTrue(cb.done)
+        intro_part = out[:out.rfind(b"\x1b[?1049l")]
+        self.assertNotIn(b"typed ahead", intro_part, "not echoed during the intro")
+        self.assertIn(b"GOT:typed ahead", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
