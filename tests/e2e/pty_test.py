@@ -36,7 +36,7 @@ def spawn(argv, rows=25, columns=80, env_extra=None):
     return pid, master
 
 
-def run(pid, master, on_output=None, timeout=20, stops=None):
+def run(pid, master, on_output=None, timeout=20):
     """Reads until the child ends; returns output, wait status and the final settings."""
     out = b""
     deadline = time.time() + timeout
@@ -52,12 +52,7 @@ def run(pid, master, on_output=None, timeout=20, stops=None):
                 if on_output:
                     on_output(out)
                 continue
-        done, status = os.waitpid(pid, os.WNOHANG | os.WUNTRACED)
-        if done and os.WIFSTOPPED(status):
-            if stops is not None:
-                stops.append(len(out))
-            os.kill(pid, signal.SIGCONT)
-            continue
+        done, status = os.waitpid(pid, os.WNOHANG)
         if done:
             attrs = termios.tcgetattr(master)
             os.close(master)
@@ -118,21 +113,24 @@ class PtyTest(unittest.TestCase):
         screen.feed(out)
         self.assert_restored(screen, attrs)
 
-    def test_stop_gives_the_terminal_back_and_continue_redraws(self):
-        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
-        stops = []
-        cb = once(lambda: (time.sleep(0.1), os.kill(pid, signal.SIGTSTP)))
-        out, status, attrs = run(pid, master, cb, stops=stops)
-        self.assertEqual(len(stops), 1, "stopped once")
-        before, after = out[:stops[0]], out[stops[0]:]
-        screen = vt.Screen()
-        screen.feed(before)
-        self.assertFalse(screen.alternate, "terminal given back while stopped")
-        self.assertTrue(screen.cursor_visible)
-        self.assertIn(b"\x1b[?1049h", after, "taken again on continue")
-        self.assertIn(b"\x1b[2J", after, "redrawn in full")
-        screen.feed(after)
-        self.assert_restored(screen, attrs)
+    def test_ctrl_z_gives_the_terminal_back_and_fg_redraws(self):
+        # A job-control shell, so that Ctrl-Z really stops the intro and `fg` continues
+        # it in the foreground, as at an interactive prompt.
+        script = f'set -m; "{INTRO}" -C "{DISK}" --no-handover; fg'
+        pid, master = spawn(["/bin/bash", "--norc", "--noprofile", "-c", script])
+        cb = once(lambda: (time.sleep(0.1), os.write(master, b"\x1a")))
+        out, status, attrs = run(pid, master, cb)
+        self.assertTrue(cb.done)
+        first = out.find(FRAME_END)
+        leave = b"\x1b[?1049l"
+        stopped = out.find(leave, first)
+        self.assertGreater(stopped, 0, "terminal given back when stopped")
+        resumed = out.find(b"\x1b[?1049h", stopped)
+        self.assertGreater(resumed, 0, "taken again on fg")
+        self.assertIn(b"\x1b[2J", out[resumed:], "redrawn in full")
+        self.assertEqual(out.rfind(b"\x1b[?25h"), out.rfind(leave) - len(b"\x1b[?25h"),
+                         "ends restored")
+        self.assertTrue(attrs[3] & termios.ECHO)
         self.assertEqual(os.WEXITSTATUS(status), 0)
 
     def test_resize_redraws_the_whole_screen(self):
