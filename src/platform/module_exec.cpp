@@ -225,4 +225,11 @@ ImageRead readHandOverImage(int fd) {
   }
 }
 
+std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack) {
+  if (handBack.settings.size() != sizeof(termios)) return std::nullopt;
+  termios settings{};
+  std::memcpy(&settings, handBack.settings.data(), sizeof settings);
+  return settings;
+}
+
 }  // namespace intro

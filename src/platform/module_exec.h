@@ -6,7 +6,10 @@
 // current directory, environment and standard descriptors, argv[0] "MAIN.TBC", and the
 // terminal exactly as the intro left it, typed keys still queued.
 
+#include <termios.h>
+
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -56,5 +59,8 @@ struct ImageRead {
   std::string error;  // non-empty when the descriptor could not be read
 };
 ImageRead readHandOverImage(int fd = kHandOverFd);
+
+// The terminal settings in a hand-back, when they are this platform's settings record.
+std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack);
 
 }  // namespace intro
