@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "fakes.h"
-#include "module_fixtures.h"
 #include "intro/article.h"
 #include "intro/program_sequence.h"
+#include "module_fixtures.h"
 #include "screen_grid.h"
 
 namespace intro {
