@@ -211,9 +211,16 @@ ImageRead readHandOverImage(int fd) {
   ImageRead result;
   std::uint8_t chunk[64 * 1024];
   off_t offset = 0;
+  // A pipe has no offsets; whatever it carries is read as it comes.
+  bool sequential = false;
   for (;;) {
-    const ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+    const ssize_t n = sequential ? ::read(fd, chunk, sizeof chunk)
+                                 : ::pread(fd, chunk, sizeof chunk, offset);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ESPIPE && offset == 0 && !sequential) {
+      sequential = true;
+      continue;
+    }
     if (n < 0) {
       result.error = std::strerror(errno);
       result.bytes.clear();
