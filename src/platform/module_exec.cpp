@@ -214,8 +214,8 @@ ImageRead readHandOverImage(int fd) {
   // A pipe has no offsets; whatever it carries is read as it comes.
   bool sequential = false;
   for (;;) {
-    const ssize_t n = sequential ? ::read(fd, chunk, sizeof chunk)
-                                 : ::pread(fd, chunk, sizeof chunk, offset);
+    const ssize_t n =
+        sequential ? ::read(fd, chunk, sizeof chunk) : ::pread(fd, chunk, sizeof chunk, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == ESPIPE && offset == 0 && !sequential) {
       sequential = true;
