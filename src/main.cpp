@@ -20,6 +20,7 @@
 #include "platform/command_line.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
+#include "platform/module_exec.h"
 #include "platform/png_output.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_system.h"
@@ -62,7 +63,8 @@ std::string helpText() {
          "  --record FILE       record the terminal output as an asciicast v2 file, with\n"
          "                      its real pace even under --instant; with --headless the\n"
          "                      frames go into the recording only\n"
-         "  --no-handover       stop where the main module would start\n"
+         "  --no-handover       run every check of MAIN.TBC and stop where the main\n"
+         "                      module would start\n"
          "  --help, --version\n"
          "\n"
          "Relative FILE names are taken in DIR when -C is given.\n"
@@ -187,7 +189,10 @@ int run(const Options& options) {
 
   Runtime rt(defaultStartUp(kind), clock, *display);
   PosixFileSystem files;
-  IntroPorts ports{files, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
+  // --no-handover checks and prepares the module as for a start, then stops before it.
+  ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
+                            session.get());
+  IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
   const IntroOutcome outcome = runIntro(rt, ports);
 
   // Giving the display back is the end of every run that does not hand over.

@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 #include "platform/byte_sink.h"
@@ -26,6 +27,14 @@ class TerminalSession {
   // when given (a recording tee in front of the terminal), else straight to `fd`; from a
   // signal handler they always go straight to `fd`.
   explicit TerminalSession(int fd, ByteSink* out = nullptr);
+  // Takes over a terminal that the program before this one handed on without restoring
+  // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
+  // restore() gives back `startUpSettings`, the settings that program found; without
+  // them the settings are left as they are.
+  struct HandedOn {
+    std::optional<termios> startUpSettings;
+  };
+  TerminalSession(int fd, HandedOn handedOn);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -60,7 +69,7 @@ class TerminalSession {
   void send(std::string_view bytes);
 
   int fd_;
-  ByteSink* out_;
+  ByteSink* out_ = nullptr;
   termios saved_{};
   bool haveSettings_ = false;
   bool active_ = false;

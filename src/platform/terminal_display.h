@@ -2,6 +2,7 @@
 // Displays for the model's frames: terminal bytes (to the terminal, a recording, or
 // both) and nothing at all (headless). Screenshots are in screenshot.h.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,12 @@ class TerminalDisplay final : public Display {
   // go to a recording only.
   TerminalDisplay(ByteSink& out, TerminalSession* session, TerminalCaps caps)
       : out_(out), session_(session), renderer_(caps) {}
+  // Writes straight to the session's terminal.
+  TerminalDisplay(TerminalSession& session, TerminalCaps caps)
+      : ownOut_(std::make_unique<FdSink>(session.fd())),
+        out_(*ownOut_),
+        session_(&session),
+        renderer_(caps) {}
   // One write per frame. A terminal that went away ends the output, not the program:
   // the intro runs on with nobody watching and ends as it would.
   void present(const TextScreen& screen, FrameKind kind) override;
@@ -33,6 +40,7 @@ class TerminalDisplay final : public Display {
   void takeSignals();
   void write(const std::string& bytes);
 
+  std::unique_ptr<FdSink> ownOut_;
   ByteSink& out_;
   TerminalSession* session_;
   FrameRenderer renderer_;

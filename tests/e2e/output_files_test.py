@@ -6,6 +6,7 @@ import os
 import resource
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -121,6 +122,24 @@ class OutputFilesTest(unittest.TestCase):
             self.assertEqual(screen.text(screen.snapshots[0]), f.read().rstrip("\n"))
         if shutil.which("asciinema"):
             self.assertEqual(asciinema_cat(cast), data)
+
+    def test_recording_is_complete_when_the_main_module_takes_over(self):
+        if not os.path.exists(os.path.join(DISK, "MAIN.TBC")):
+            self.skipTest("no main module on the sample disk")
+        cast, shot = self.path("handed.cast"), self.path("handed.txt")
+        env = dict(os.environ)
+        env.pop("NO_COLOR", None)
+        done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless", "--record", cast,
+                               "--screenshot", shot], capture_output=True, env=env,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertFalse(os.path.exists(cast + ".part"))
+        _, events = read_cast(cast)
+        screen = vt.Screen()
+        screen.feed("".join(e[2] for e in events).encode("utf-8"))
+        self.assertTrue(screen.alternate, "handed over as it is, not restored")
+        with open(shot, encoding="utf-8") as f:
+            self.assertEqual(screen.text(), f.read().rstrip("\n"))
 
     def test_recording_that_cannot_be_written_fails_and_leaves_nothing(self):
         cast = self.path("full.cast")
