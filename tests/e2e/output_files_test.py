@@ -1,11 +1,13 @@
 """The intro's output files checked against its own screen: the .ans, .png and the
 recording must show what the .bin screenshot of the same run holds."""
 
+import gzip
 import json
 import os
 import resource
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -25,6 +27,12 @@ def parse_sgr(params):
     p = [int(x) for x in params.split(";")]
     assert p[0] == 0 and p[1:3] == [38, 2] and p[6:8] == [48, 2], params
     return tuple(p[3:6]), tuple(p[8:11]), p[11:] == [5]
+
+
+def psf2(width, height, count, glyph):
+    """A PSF2 font without a Unicode table, every glyph the same."""
+    header = struct.pack("<4s7I", b"\x72\xb5\x4a\x86", 0, 32, 0, count, len(glyph), height, width)
+    return header + glyph * count
 
 
 def asciinema_cat(path):
@@ -54,7 +62,12 @@ class OutputFilesTest(unittest.TestCase):
         shutil.rmtree(cls.dir)
 
     def shoot(self, name, *extra):
-        done = run_intro("--screenshot", self.path(name), *extra)
+        return run_intro("--screenshot", self.path(name), *extra)
+
+    def shoot_png(self, name, *extra):
+        done = self.shoot(name, *extra)
+        if b"no PNG support" in done.stderr:
+            self.skipTest(done.stderr.decode().strip())
         return done
 
     def test_ans_shows_the_characters_and_colours_of_every_cell(self):
@@ -77,8 +90,8 @@ class OutputFilesTest(unittest.TestCase):
                                  f"row {r + 1} column {c + 1}")
 
     def test_png_has_each_cells_colour_at_its_centre(self):
-        done = self.shoot("final.png")
-        if done.returncode != 0 and (b"console font" in done.stderr or b"no PNG" in done.stderr):
+        done = self.shoot_png("final.png")
+        if done.returncode != 0 and b"console font" in done.stderr:
             self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)
         image = png.read(self.path("final.png"))
@@ -90,8 +103,32 @@ class OutputFilesTest(unittest.TestCase):
         self.assertGreater(checked, 0)
         self.assertTrue(set(image.palette) <= set(PALETTE))
 
+    def test_png_is_drawn_with_the_font_given(self):
+        # Every glyph solid: each cell is its foreground, but for the 9th column, which
+        # only the line-drawing codes fill.
+        solid = os.path.join(self.dir, "solid.psf.gz")
+        with gzip.open(solid, "wb") as f:
+            f.write(psf2(8, 16, 256, b"\xff" * 16))
+        done = self.shoot_png("solid.png", "--font", solid)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        image = png.read(self.path("solid.png"))
+        for r, row in enumerate(self.cells):
+            for c, (ch, attr) in enumerate(row):
+                fg, bg, _ = cell_colours(attr)
+                where = f"row {r + 1} column {c + 1}"
+                self.assertEqual(image.pixel(c * 9 + 3, r * 16 + 5), fg, where)
+                self.assertEqual(image.pixel(c * 9 + 8, r * 16 + 5),
+                                 fg if 0xC0 <= ch <= 0xDF else bg, where)
+
+        small = os.path.join(self.dir, "small.psf")
+        with open(small, "wb") as f:
+            f.write(psf2(8, 14, 256, b"\xff" * 14))
+        done = self.shoot_png("small.png", "--font", small)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"8x14", done.stderr)
+
     def test_missing_font_is_a_clear_error(self):
-        done = self.shoot("none.png", "--font", self.path("no-such-font.psf.gz"))
+        done = self.shoot_png("none.png", "--font", self.path("no-such-font.psf.gz"))
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"no-such-font.psf.gz", done.stderr)
         self.assertFalse(os.path.exists(self.path("none.png")))
