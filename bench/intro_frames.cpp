@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "fakes.h"
+#include "module_fixtures.h"
 #include "intro/program_sequence.h"
 
 namespace intro::bench {
@@ -21,12 +22,18 @@ std::vector<IntroFrame> recordIntro(const std::string& articlePath) {
 
   testing::MemoryFileSystem files;
   files.add("R2.ASC", bytes.str());
+  // An empty module that passes every check: the run ends at the hand-over.
+  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
+  testing::RecordingModuleStarter starter;
   VirtualClock clock;
   testing::RecordingDisplay display(&clock);
   const DisplayKind kind = DisplayKind::vga;
   Runtime rt(defaultStartUp(kind), clock, display);
-  IntroPorts ports{files, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
-  runIntro(rt, ports);
+  IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
+  const IntroOutcome outcome = runIntro(rt, ports);
+  if (outcome.end != IntroOutcome::End::handedOver || !starter.started) {
+    throw std::runtime_error("the intro did not reach the hand-over");
+  }
 
   std::vector<IntroFrame> frames;
   for (auto& f : display.frames) frames.push_back(IntroFrame{f.screen, f.kind, f.tick});

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fakes.h"
+#include "module_fixtures.h"
 #include "intro/program_sequence.h"
 #include "intro/window.h"
 #include "intro_frames.h"
@@ -92,11 +93,13 @@ void BM_WholeIntroModel(benchmark::State& state) {
   article << in.rdbuf();
   testing::MemoryFileSystem files;
   files.add("R2.ASC", article.str());
+  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   for (auto _ : state) {
     VirtualClock clock;
     NullDisplay display;
+    testing::RecordingModuleStarter starter;
     Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
-    IntroPorts ports{files, 0x20};
+    IntroPorts ports{files, starter, 0x20};
     benchmark::DoNotOptimize(runIntro(rt, ports));
   }
 }

@@ -127,7 +127,16 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+std::string_view TerminalSession::enterSequence() { return kEnter; }
 std::string_view TerminalSession::restoreSequence() { return kLeave; }
+
+void TerminalSession::send(std::string_view bytes) {
+  if (out_) {
+    out_->write(bytes);
+  } else {
+    writeAll(fd_, bytes);
+  }
+}
 
 bool TerminalSession::takeResized() {
   if (!gSignal.resized) return false;
@@ -141,7 +150,7 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd) : fd_(fd) {
+TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.settings = saved_;
@@ -152,7 +161,22 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   gSignal.armed = 1;
   active_ = true;
   if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
-  writeAll(fd_, kEnter);
+  send(kEnter);
+}
+
+TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
+  haveSettings_ = handedOn.startUpSettings.has_value();
+  if (haveSettings_) saved_ = *handedOn.startUpSettings;
+  // After a stop the terminal is taken again with the settings in force now.
+  termios now{};
+  const bool haveNow = tcgetattr(fd_, &now) == 0;
+  gSignal.fd = fd_;
+  gSignal.settings = saved_;
+  gSignal.haveSettings = haveSettings_ ? 1 : 0;
+  gSignal.quiet = haveNow ? now : saved_;
+  installHandlers();
+  gSignal.armed = 1;
+  active_ = true;
 }
 
 TerminalSession::~TerminalSession() { restore(); }
@@ -161,7 +185,7 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   gSignal.armed = 0;
-  writeAll(fd_, kLeave);
+  send(kLeave);
   if (haveSettings_) tcsetattr(fd_, TCSADRAIN, &saved_);
   defaultHandlers();
 }
@@ -172,9 +196,11 @@ void TerminalSession::release() {
   defaultHandlers();
 }
 
-TerminalSession::Size TerminalSession::size() const {
+TerminalSession::Size TerminalSession::size() const { return terminalSize(fd_); }
+
+TerminalSession::Size terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
   return {ws.ws_row, ws.ws_col};
 }
 
