@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "fakes.h"
-#include "module_fixtures.h"
 #include "intro/program_sequence.h"
+#include "module_fixtures.h"
 
 namespace intro::bench {
 

@@ -10,10 +10,10 @@
 #include <string>
 
 #include "fakes.h"
-#include "module_fixtures.h"
 #include "intro/program_sequence.h"
 #include "intro/window.h"
 #include "intro_frames.h"
+#include "module_fixtures.h"
 #include "platform/frame_renderer.h"
 #include "runtime/runtime.h"
 #include "runtime/text_screen.h"
