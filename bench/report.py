@@ -57,8 +57,8 @@ def targets(timing, startup, bytes_):
     rows = [
         ("Every wait lasts N - 1 to N ticks (+2 ms); reveal frames at most a tick apart",
          f"{timing['waits_with_exact_tick_count']} waits end on the expected tick; lateness "
-         f"median {timing['lateness_ms_median']:.2f} ms, max {timing['lateness_ms_max']:.2f} ms "
-         f"({timing['runs']} runs)", not any("wait" in p or "after its tick" in p or "reveal" in p
+         f"median {timing['lateness_ms_median']:.2f} ms, max {timing['lateness_ms_max']:.2f} ms; "
+         f"{timing['frames_later_than_2ms']} frames over 2 ms ({timing['runs']} runs)", not any("wait" in p or "after its tick" in p or "reveal" in p
                                              for p in timing["problems"])),
         ("CPU time at most 1 % of wall time",
          f"max {timing['cpu_share_percent_max']:.2f} % (median {timing['cpu_ms_median']:.1f} ms "
@@ -108,7 +108,12 @@ def timing_table(timing):
             ("one_second_wait_ms_max", "longest 1 s wait (ms; 18 ticks = 988.7)"),
             ("reveal_step_ms_max", "longest reveal step (ms; 1 tick = 54.9)"),
             ("lateness_ms_median", "frame after its tick boundary, median (ms)"),
+            ("lateness_ms_p99", "frame after its tick boundary, 99th percentile (ms)"),
             ("lateness_ms_max", "frame after its tick boundary, max (ms)"),
+            ("frames_later_than_2ms", "frames more than 2 ms after their tick boundary"),
+            ("sleeper_lateness_ms_median", "the sleeper's wake-up after a tick boundary, median (ms)"),
+            ("sleeper_lateness_ms_p99", "the sleeper's wake-up, 99th percentile (ms)"),
+            ("sleeper_lateness_ms_max", "the sleeper's wake-up, max (ms)"),
             ("frames_split_over_reads", "frames that arrived in more than one read")]
     out = ["| Figure | Value |", "|---|---|"]
     for k, label in keys:
