@@ -53,6 +53,8 @@ class Screen:
                 i += n
 
     def _put(self, ch):
+        if 0x80 <= ord(ch) <= 0x9F:
+            raise ValueError(f"C1 control U+{ord(ch):04X}: some terminals obey it")
         if not (1 <= self.row <= self.rows and 1 <= self.col <= self.columns):
             raise ValueError(f"write outside the terminal at {self.row},{self.col}")
         self.grid[self.row - 1][self.col - 1] = (ch, self.sgr)
