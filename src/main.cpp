@@ -17,6 +17,7 @@
 #include "platform/command_line.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
+#include "platform/module_exec.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_system.h"
 #include "platform/terminal.h"
@@ -104,7 +105,10 @@ int run(const Options& options) {
 
   Runtime rt(defaultStartUp(kind), clock, *display);
   PosixFileSystem files;
-  IntroPorts ports{files, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
+  // --no-handover checks and prepares the module as for a start, then stops before it.
+  ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
+                            session.get());
+  IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
   const IntroOutcome outcome = runIntro(rt, ports);
 
   // Giving the display back is the end of every run that does not hand over.

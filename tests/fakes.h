@@ -1,11 +1,14 @@
 #pragma once
-// The fakes the model's tests drive it with: a display that records every frame, and a
-// file system held in memory.
+// The fakes the model's tests drive it with: a display that records every frame, a
+// file system held in memory, and a module starter that records what it was given.
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "intro/module_starter.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/file_system.h"
@@ -36,11 +39,12 @@ class MemoryFileSystem final : public FileSystem {
   struct Entry {
     std::string bytes;
     IoFailure openFailure;
-    IoFailure readFailure;            // reported once `failAfter` bytes have been read
+    IoFailure readFailure;  // reported once `failAfter` bytes have been read
     std::size_t failAfter = SIZE_MAX;
   };
   std::map<std::string, Entry> files;
   int opens = 0;
+  int openNow = 0;  // files opened and not yet closed
 
   void add(const std::string& name, std::string bytes) { files[name].bytes = std::move(bytes); }
 
@@ -49,26 +53,55 @@ class MemoryFileSystem final : public FileSystem {
     auto it = files.find(std::string(name));
     if (it == files.end()) return {nullptr, IoFailure::os(2)};
     if (it->second.openFailure) return {nullptr, it->second.openFailure};
-    return {std::make_unique<File>(it->second), {}};
+    return {std::make_unique<File>(it->second, openNow), {}};
   }
 
  private:
   class File final : public InputFile {
    public:
-    explicit File(const Entry& e) : entry_(e) {}
+    File(const Entry& e, int& openNow) : entry_(e), openNow_(openNow) { ++openNow_; }
+    ~File() override { --openNow_; }
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
     ReadResult read(std::span<std::uint8_t> into) override {
       if (offset_ >= entry_.failAfter) return {0, entry_.readFailure};
       std::size_t n = std::min(into.size(), entry_.bytes.size() - offset_);
       n = std::min(n, entry_.failAfter - offset_);
-      for (std::size_t i = 0; i < n; ++i) into[i] = static_cast<std::uint8_t>(entry_.bytes[offset_ + i]);
+      for (std::size_t i = 0; i < n; ++i)
+        into[i] = static_cast<std::uint8_t>(entry_.bytes[offset_ + i]);
       offset_ += n;
       return {n, {}};
     }
 
    private:
     const Entry& entry_;
+    int& openNow_;
     std::size_t offset_ = 0;
   };
+};
+
+// Records the one start it is asked for; can refuse it with an error number, as a
+// platform that cannot start the code does.
+class RecordingModuleStarter final : public ModuleStarter {
+ public:
+  ModuleHost facts{std::uint64_t{640} * 1024, true};
+  TerminalHandBack handBack{true, false, true, {0xAA, 0xBB}};
+  std::optional<ErrorNumber> refuseWith;
+
+  struct Start {
+    std::vector<std::uint8_t> code;
+    std::vector<std::uint8_t> image;
+  };
+  std::optional<Start> started;
+  std::function<void()> onStart;  // runs first thing in start(), to look at the world
+
+  ModuleHost host() override { return facts; }
+  TerminalHandBack terminalHandBack() override { return handBack; }
+  void start(std::span<const std::uint8_t> code, std::span<const std::uint8_t> image) override {
+    if (onStart) onStart();
+    if (refuseWith) fail(*refuseWith);
+    started = Start{{code.begin(), code.end()}, {image.begin(), image.end()}};
+  }
 };
 
 }  // namespace intro::testing

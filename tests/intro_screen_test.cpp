@@ -10,6 +10,7 @@
 #include "fakes.h"
 #include "intro/article.h"
 #include "intro/program_sequence.h"
+#include "module_fixtures.h"
 #include "screen_grid.h"
 
 namespace intro {
@@ -48,9 +49,11 @@ struct IntroRun {
   VirtualClock clock;
   testing::RecordingDisplay display{&clock};
   testing::MemoryFileSystem files;
+  testing::RecordingModuleStarter starter;
   Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
+  IntroRun() { files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {})); }
   IntroOutcome run() {
-    IntroPorts ports{files, 0x20};
+    IntroPorts ports{files, starter, 0x20};
     return runIntro(rt, ports);
   }
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
+#include "intro/hand_over.h"
+#include "module_fixtures.h"
 
 namespace intro {
 namespace {
@@ -31,20 +33,19 @@ TEST_P(ProbeTest, EndsInTheHighestAcceptedModeAndMeasuresIt) {
   EXPECT_FALSE(rt.trap.handlerActive());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryDisplayKind, ProbeTest,
-    ::testing::Values(ProbeResult{DisplayKind::vga, 12, 640, 480},
-                      ProbeResult{DisplayKind::mcga, 11, 640, 480},
-                      ProbeResult{DisplayKind::ega, 9, 640, 350},
-                      ProbeResult{DisplayKind::egaMono, 10, 640, 350},
-                      ProbeResult{DisplayKind::cga, 2, 640, 200},
-                      ProbeResult{DisplayKind::hercules, 2, 720, 348},
-                      ProbeResult{DisplayKind::mda, 0, 0, 0}),
-    [](const auto& param) {
-      std::string name(displayKindName(param.param.kind));
-      std::erase(name, '-');
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryDisplayKind, ProbeTest,
+                         ::testing::Values(ProbeResult{DisplayKind::vga, 12, 640, 480},
+                                           ProbeResult{DisplayKind::mcga, 11, 640, 480},
+                                           ProbeResult{DisplayKind::ega, 9, 640, 350},
+                                           ProbeResult{DisplayKind::egaMono, 10, 640, 350},
+                                           ProbeResult{DisplayKind::cga, 2, 640, 200},
+                                           ProbeResult{DisplayKind::hercules, 2, 720, 348},
+                                           ProbeResult{DisplayKind::mda, 0, 0, 0}),
+                         [](const auto& param) {
+                           std::string name(displayKindName(param.param.kind));
+                           std::erase(name, '-');
+                           return name;
+                         });
 
 TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
   VirtualClock clock;
@@ -64,24 +65,44 @@ TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
   VirtualClock clock;
   testing::RecordingDisplay display;
   testing::MemoryFileSystem files;
+  testing::RecordingModuleStarter starter;
   files.add("R2.ASC", "A\r\n");
+  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   StartUpDisplay start = defaultStartUp(DisplayKind::vga);
   start.columns = 40;
   Runtime rt(start, clock, display);
-  IntroPorts ports{files, 0x20};
+  IntroPorts ports{files, starter, 0x20};
   const IntroOutcome outcome = runIntro(rt, ports);
   ASSERT_EQ(outcome.end, IntroOutcome::End::handedOver);
   const HandOverBlock expected{640, 480, 12.0f, 2, 1, 67, 0.0f};
   EXPECT_EQ(outcome.block, expected);
+  ASSERT_TRUE(starter.started);
+  EXPECT_EQ(HandOverBlock::parse(starter.started->image), expected);
   EXPECT_TRUE(rt.screen.mode().isText());
   EXPECT_EQ(rt.screen.columns(), 80);
+}
+
+TEST(RunIntro, AMissingMainModuleEndsWithTheReportOf53) {
+  VirtualClock clock;
+  testing::RecordingDisplay display;
+  testing::MemoryFileSystem files;
+  testing::RecordingModuleStarter starter;
+  files.add("R2.ASC", "A\r\n");
+  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  IntroPorts ports{files, starter, 0x20};
+  const IntroOutcome outcome = runIntro(rt, ports);
+  ASSERT_EQ(outcome.end, IntroOutcome::End::fatalError);
+  EXPECT_EQ(outcome.error, (RunError{53, pos::kModuleOpen}));
+  EXPECT_FALSE(starter.started);
+  ASSERT_FALSE(display.frames.empty());
+  EXPECT_EQ(display.frames.back().kind, FrameKind::final);
 }
 
 TEST(HandOverBlock, LaysOutEighteenLittleEndianBytes) {
   const HandOverBlock block{640, 480, 12.0f, 2, 1, 67, 0.0f};
   const auto bytes = block.serialize();
   const std::array<std::uint8_t, 18> expected{0x80, 0x02, 0xE0, 0x01, 0x00, 0x00, 0x40, 0x41, 0x02,
-                                              0x00, 0x01, 0x00, 0x43, 0x00, 0, 0, 0, 0};
+                                              0x00, 0x01, 0x00, 0x43, 0x00, 0,    0,    0,    0};
   EXPECT_EQ(bytes, expected);
   EXPECT_EQ(HandOverBlock::parse(bytes), block);
 }

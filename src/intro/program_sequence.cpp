@@ -43,15 +43,16 @@ IntroOutcome runIntro(Runtime& rt, IntroPorts& ports) {
     rt.step(pos::kSetTextMode, [&] { rt.screen.setScreenMode(0, 0, 0); });
     rt.step(pos::kStartValue, [&] { block.startValue = 0.0f; });
     loadArticle(rt, ports.files, article);
-    rt.step(pos::kDisplayBits,
-            [&] { block.displayBits = static_cast<std::int16_t>((ports.equipmentByte & 0x30) / 16); });
+    rt.step(pos::kDisplayBits, [&] {
+      block.displayBits = static_cast<std::int16_t>((ports.equipmentByte & 0x30) / 16);
+    });
     probeGraphicsModes(rt, block);
     drawIntroScreen(rt, article);
     rt.step(pos::kHandOverValues, [&] {
       block.handOverFlag = 1;
       block.handOverCode = 67;
     });
-    chainToMain(rt, ports.files, block, "MAIN.TBC");
+    chainToMain(rt, ports.files, ports.starter, block, "MAIN.TBC");
     outcome.end = IntroOutcome::End::handedOver;
   } catch (const FatalError& fatal) {
     writeFatalErrorReport(rt.screen, fatal.error);

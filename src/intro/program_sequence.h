@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "intro/hand_over_block.h"
+#include "intro/module_starter.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "runtime/runtime.h"
@@ -12,6 +13,7 @@ namespace intro {
 
 struct IntroPorts {
   FileSystem& files;
+  ModuleStarter& starter;          // starts "MAIN.TBC" in the intro's place
   std::uint8_t equipmentByte = 0;  // the low byte of the PC's equipment list
 };
 

@@ -155,6 +155,21 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   writeAll(fd_, kEnter);
 }
 
+TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
+  haveSettings_ = handedOn.startUpSettings.has_value();
+  if (haveSettings_) saved_ = *handedOn.startUpSettings;
+  // After a stop the terminal is taken again with the settings in force now.
+  termios now{};
+  const bool haveNow = tcgetattr(fd_, &now) == 0;
+  gSignal.fd = fd_;
+  gSignal.settings = saved_;
+  gSignal.haveSettings = haveSettings_ ? 1 : 0;
+  gSignal.quiet = haveNow ? now : saved_;
+  installHandlers();
+  gSignal.armed = 1;
+  active_ = true;
+}
+
 TerminalSession::~TerminalSession() { restore(); }
 
 void TerminalSession::restore() {

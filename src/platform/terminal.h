@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <optional>
 #include <string_view>
 
 namespace intro {
@@ -22,6 +23,14 @@ class TerminalSession {
   // Takes over the terminal on `fd`; a session exists only once, process-wide, because
   // the signal handlers must find it.
   explicit TerminalSession(int fd);
+  // Takes over a terminal that the program before this one handed on without restoring
+  // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
+  // restore() gives back `startUpSettings`, the settings that program found; without
+  // them the settings are left as they are.
+  struct HandedOn {
+    std::optional<termios> startUpSettings;
+  };
+  TerminalSession(int fd, HandedOn handedOn);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;

@@ -26,6 +26,9 @@ class ErrorTrap {
   void armErrorTrap(TrapHandler handler) { handler_ = handler; }
   // Ends the program with lastError when the handler is still active.
   void disarmErrorTrap(CodePosition position);
+  // No handler from now on, without the check of disarmErrorTrap: for a run-time step
+  // after which every error is fatal, whatever the program had armed.
+  void dropHandler() { handler_.reset(); }
   // Never returns: throws TrappedError or FatalError.
   [[noreturn]] void raiseError(ErrorNumber n, CodePosition position);
   // Error 20, always fatal, when no handler is active.

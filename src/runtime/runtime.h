@@ -19,6 +19,10 @@ class Runtime {
  public:
   Runtime(StartUpDisplay start, TickClock& clock, Display& display)
       : screen(start), clock_(clock), display_(display) {}
+  // For a module that takes over from the program before it: it goes on drawing on that
+  // program's screen.
+  Runtime(const TextScreen& adopted, TickClock& clock, Display& display)
+      : screen(adopted), clock_(clock), display_(display) {}
 
   // Runs one program step: a failure inside it, or a floating-point fault left pending
   // at its end, is raised with `position`.

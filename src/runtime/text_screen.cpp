@@ -20,8 +20,11 @@ TextScreen::TextScreen(StartUpDisplay start)
     : kind_(start.kind),
       mode_(start.mode),
       columns_(start.columns == 40 ? 40 : 80),
+      startUpMode_(start.mode),
+      startUpColumns_(columns_),
       cursor_(start.cursor) {
   if (isMonochrome(kind_)) mode_.colourSwitch = false;
+  startUpMode_ = mode_;
 }
 
 void TextScreen::setScreenMode(Omittable mode, Omittable colourSwitch, Omittable activePage,

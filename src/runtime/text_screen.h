@@ -40,7 +40,7 @@ struct DisplayMode {
 struct StartUpDisplay {
   DisplayKind kind = DisplayKind::vga;
   DisplayMode mode{0, true};
-  int columns = 80;            // 40 or 80
+  int columns = 80;  // 40 or 80
   Position cursor{1, 1};
 };
 
@@ -49,6 +49,8 @@ struct StartUpDisplay {
 StartUpDisplay defaultStartUp(DisplayKind kind);
 
 using Omittable = std::optional<int>;
+
+struct ScreenState;  // runtime/screen_state.h
 
 class TextScreen {
  public:
@@ -59,6 +61,10 @@ class TextScreen {
   static constexpr std::uint8_t kDefaultAttribute = 0x07;
 
   explicit TextScreen(StartUpDisplay start = {});
+  // Takes over a screen another program left, exactly as it was: the cells go to page 0,
+  // which becomes the active and the visual page. The state must be consistent
+  // (isConsistent); an inconsistent one raises error 5.
+  explicit TextScreen(const ScreenState& state);
 
   void setScreenMode(Omittable mode, Omittable colourSwitch = {}, Omittable activePage = {},
                      Omittable visualPage = {});
@@ -82,6 +88,11 @@ class TextScreen {
   DisplayKind kind() const { return kind_; }
   int activePage() const { return activePage_; }
   int visualPage() const { return visualPage_; }
+  // The mode found at start-up, which the end of the run gives back.
+  DisplayMode startUpMode() const { return startUpMode_; }
+  int startUpColumns() const { return startUpColumns_; }
+  // The page on display and everything else a successor needs to adopt the screen.
+  ScreenState state() const;
   // Bell codes written so far; the presenter sounds the ones it has not sounded yet.
   std::uint64_t bellCount() const { return bellCount_; }
 
@@ -103,6 +114,8 @@ class TextScreen {
   DisplayKind kind_;
   DisplayMode mode_;
   int columns_;
+  DisplayMode startUpMode_;
+  int startUpColumns_;
   std::array<Page, kPages> pages_{};
   int activePage_ = 0;
   int visualPage_ = 0;

@@ -4,6 +4,7 @@ bounded memory, with the right exit status and report, and that nothing of a fil
 content ever reaches the terminal as a control sequence."""
 
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -16,6 +17,7 @@ import pty_test  # noqa: E402
 import vt  # noqa: E402
 
 INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
+DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
 TIMEOUT_S = 30
 MAX_RSS_KB = 200 * 1024  # far below what reading a 2 GiB file would take
 NOBODY = 65534
@@ -62,10 +64,12 @@ def write(path, data):
 
 
 class Scratch:
-    """A disk directory; `keep` holds descriptors (a FIFO's writer) until the run ends."""
+    """A disk directory with the sample main module, which --no-handover checks and does
+    not start; `keep` holds descriptors (a FIFO's writer) until the run ends."""
 
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="intro-bad-")
+        shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
         self.keep = []
 
     def path(self, name="R2.ASC"):
@@ -74,7 +78,7 @@ class Scratch:
     def close(self):
         for fd in self.keep:
             os.close(fd)
-        subprocess.run(["rm", "-rf", self.dir], check=True)
+        shutil.rmtree(self.dir)
 
 
 def fifo_with_writer(data):

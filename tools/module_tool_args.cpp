@@ -1,0 +1,117 @@
+#include <algorithm>
+#include <charconv>
+#include <iterator>
+#include <limits>
+#include <string_view>
+
+#include "module_tool.h"
+
+namespace intro::tool {
+namespace {
+
+// Decimal, or hexadecimal after "0x".
+template <class T>
+std::optional<T> parseNumber(const std::string& text) {
+  std::uint64_t value = 0;
+  const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  const char* first = text.data() + (hex ? 2 : 0);
+  const char* last = text.data() + text.size();
+  const auto [end, ec] = std::from_chars(first, last, value, hex ? 16 : 10);
+  if (ec != std::errc{} || end != last || first == last) return std::nullopt;
+  if (value > std::numeric_limits<T>::max()) return std::nullopt;
+  return static_cast<T>(value);
+}
+
+// One option of `pack`; returns an error text, empty when it was taken.
+std::string takePackOption(const std::string& option, const std::string* value, PackRequest& p) {
+  constexpr std::string_view kKnown[] = {"--code",   "--data",   "--text",      "-o",
+                                         "--output", "--memory", "--signature", "--coprocessor"};
+  if (std::find(std::begin(kKnown), std::end(kKnown), option) == std::end(kKnown)) {
+    return "unknown option '" + option + "' for pack";
+  }
+  const bool needsValue = option != "--coprocessor";
+  if (needsValue && !value) return "option " + option + " needs a value";
+  if (option == "--code") {
+    p.code = *value;
+  } else if (option == "--data") {
+    p.data = *value;
+  } else if (option == "--text") {
+    p.text = *value;
+  } else if (option == "-o" || option == "--output") {
+    p.output = *value;
+  } else if (option == "--memory") {
+    p.memoryKiB = parseNumber<std::uint32_t>(*value);
+    if (!p.memoryKiB) return "--memory needs a number of KiB from 0 to 4294967295";
+  } else if (option == "--signature") {
+    const auto signature = parseNumber<std::uint16_t>(*value);
+    if (!signature) return "--signature needs a number from 0 to 65535 (0x0464 is ours)";
+    p.signature = *signature;
+  } else {
+    p.coprocessor = true;
+  }
+  return {};
+}
+
+ParsedArguments parsePack(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  parsed.command.kind = Command::Kind::pack;
+  PackRequest& p = parsed.command.pack;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const std::string& option = args[i];
+    const bool flag = option == "--coprocessor";
+    const std::string* value = (!flag && i + 1 < args.size()) ? &args[++i] : nullptr;
+    parsed.error = takePackOption(option, value, p);
+    if (!parsed.error.empty()) return parsed;
+  }
+  if (p.code.empty()) parsed.error = "pack needs --code FILE";
+  if (parsed.error.empty() && p.output.empty()) parsed.error = "pack needs -o FILE";
+  return parsed;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: intro-module pack --code FILE [--data FILE] [--text FILE] [--memory KIB]\n"
+         "                         [--coprocessor] [--signature N] -o MAIN.TBC\n"
+         "       intro-module inspect MAIN.TBC\n"
+         "       intro-module --help\n";
+}
+
+std::string helpText() {
+  return usageText() +
+         "\n"
+         "pack     writes a main module: the 128-byte header, then the code, the data and\n"
+         "         the text constants. The code is an executable of this platform or a\n"
+         "         script beginning with \"#!\". --memory defaults to the KiB the three\n"
+         "         parts occupy; --signature (decimal or 0x...) to 0x0464, the layout of\n"
+         "         the intro's hand-over block; --coprocessor sets flag bit 15.\n"
+         "inspect  prints every header field and the first check the intro's hand-over\n"
+         "         would refuse the module with, and its error number.\n"
+         "\n"
+         "Exit status: 0 packed, or fit to start; 1 a file could not be read or written,\n"
+         "or the module would be refused; 2 a bad command line.\n";
+}
+
+ParsedArguments parseArguments(const std::vector<std::string>& args) {
+  ParsedArguments parsed;
+  const auto asksForHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
+  if (args.empty()) {
+    parsed.error = "no command given";
+  } else if (args[0] == "help" || std::any_of(args.begin(), args.end(), asksForHelp)) {
+    parsed.command.kind = Command::Kind::help;
+  } else if (args[0] == "pack") {
+    return parsePack(args);
+  } else if (args[0] == "inspect") {
+    parsed.command.kind = Command::Kind::inspect;
+    if (args.size() != 2) {
+      parsed.error = "inspect needs exactly one module file";
+    } else {
+      parsed.command.inspectPath = args[1];
+    }
+  } else {
+    parsed.error = "unknown command '" + args[0] + "'";
+  }
+  return parsed;
+}
+
+}  // namespace intro::tool
