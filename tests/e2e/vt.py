@@ -5,6 +5,12 @@ byte in the output is a test failure rather than a silent glitch."""
 import re
 
 CSI = re.compile(rb"\x1b\[([?]?)([0-9;]*)([A-Za-z@])")
+# A sequence or character cut off by the next ESC, as when a signal handler gives the
+# terminal back in the middle of a frame: terminals drop the unfinished part and start
+# on the new sequence.
+CUT_CSI = re.compile(rb"\x1b(\[[?]?[0-9;]*)?(?=\x1b)")
+CUT_UTF8 = re.compile(
+    rb"(?:[\xc0-\xdf]|[\xe0-\xef][\x80-\xbf]?|[\xf0-\xf7][\x80-\xbf]{0,2})(?=\x1b)")
 
 
 class Screen:
@@ -15,6 +21,7 @@ class Screen:
         self.autowrap = True
         self.sync_depth = 0
         self.bells = 0
+        self.cut = 0
         self.row, self.col = 1, 1
         self.sgr = "0"
         self.main = self._blank()
@@ -36,7 +43,11 @@ class Screen:
         i = 0
         while i < len(data):
             b = data[i]
-            if b == 0x1B:
+            cut = CUT_CSI.match(data, i) or CUT_UTF8.match(data, i)
+            if cut:
+                self.cut += 1
+                i = cut.end()
+            elif b == 0x1B:
                 m = CSI.match(data, i)
                 if not m:
                     raise ValueError(f"unknown escape at {i}: {data[i:i+12]!r}")
