@@ -11,7 +11,6 @@
 // prefix of the right lines; nothing else is ever raised; the file is closed afterwards.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,58 +18,18 @@
 #include "fakes.h"
 #include "fuzz_support.h"
 #include "intro/article.h"
+#include "served_file.h"
 
 namespace intro {
 namespace {
+
+using fuzz::Served;
+using fuzz::ServedFileSystem;
 
 constexpr std::size_t kMaxSlots = 20;
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kEndOfText = 0x1A;
-
-struct Served {
-  std::string bytes;
-  std::size_t maxRead = 0;  // 0: no limit
-  std::size_t failAfter = SIZE_MAX;
-  IoFailure failure;
-  int liveFiles = 0;
-};
-
-class ServedFile final : public InputFile {
- public:
-  explicit ServedFile(Served& s) : s_(s) { ++s_.liveFiles; }
-  ~ServedFile() override { --s_.liveFiles; }
-  ServedFile(const ServedFile&) = delete;
-  ServedFile& operator=(const ServedFile&) = delete;
-
-  ReadResult read(std::span<std::uint8_t> into) override {
-    if (offset_ >= s_.failAfter) return {0, s_.failure};
-    std::size_t n = std::min(into.size(), s_.bytes.size() - offset_);
-    if (s_.maxRead != 0) n = std::min(n, s_.maxRead);
-    n = std::min(n, s_.failAfter - offset_);
-    for (std::size_t i = 0; i < n; ++i) into[i] = static_cast<std::uint8_t>(s_.bytes[offset_ + i]);
-    offset_ += n;
-    return {n, {}};
-  }
-
- private:
-  Served& s_;
-  std::size_t offset_ = 0;
-};
-
-class ServedFileSystem final : public FileSystem {
- public:
-  explicit ServedFileSystem(Served& s) : s_(s) {}
-  OpenResult openForReading(std::string_view name) override {
-    FUZZ_CHECK(name == "R2.ASC", "only the article file is opened");
-    ++opens;
-    return {std::make_unique<ServedFile>(s_), {}};
-  }
-  int opens = 0;
-
- private:
-  Served& s_;
-};
 
 // The line rules read straight off the whole text, with no buffer in between; at most
 // one line beyond the 20 that fit, since the store of that one ends the loading.
@@ -112,7 +71,7 @@ Outcome load(Served& served, ServedFileSystem& files) {
     out.error = fatal.error;
   }
   FUZZ_CHECK(served.liveFiles == 0, "the file is closed however loading ended");
-  FUZZ_CHECK(files.opens == 1, "the file is opened once");
+  FUZZ_CHECK(served.opens == 1, "the file is opened once");
   FUZZ_CHECK((rt.screen.cursor() == Position{1, 1}), "loading draws nothing");
   return out;
 }
@@ -147,6 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace intro;
   fuzz::ByteReader in(data, size);
   Served served;
+  served.name = "R2.ASC";
   served.maxRead = in.byte();
   const std::uint8_t fault = in.byte();
   if (fault != 0) {

@@ -4,6 +4,7 @@ in the input format each target's header describes. Run from anywhere; it rewrit
 tests/fuzz/corpus/<target>/seed-*."""
 
 import os
+import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "examples", "disk", "R2.ASC")
@@ -71,6 +72,53 @@ def text_screen():
     }
 
 
+def module_file(code=b"#!/bin/sh\n", data=b"", text=b"", magic=b"rz", version=1,
+                revision=(0x0110, 0x41), memory=1, flags=0, signature=0x0464):
+    header = struct.pack("<2sHHBBIHHHIII", magic, version, revision[0], revision[1], 0, memory,
+                         flags, 0, signature, len(code), len(data), len(text))
+    return header + bytes(128 - len(header)) + code + data + text
+
+
+def module_header():
+    # byte 0: machine (bit 0 no coprocessor, bits 1-3 memory), byte 1: read size, byte 2:
+    # unstartable code
+    plenty, small = 0b1110, 0b0110
+    fit = module_file(data=b"\x00data", text=b"text")
+    return {
+        "fit": bytes([plenty, 0, 0]) + fit,
+        "fit-small-reads": bytes([plenty, 5, 0]) + fit,
+        "unstartable": bytes([plenty, 0, 1]) + fit,
+        "short": bytes([plenty, 0, 0]) + fit[:100],
+        "magic": bytes([plenty, 0, 0]) + module_file(magic=b"MZ"),
+        "version": bytes([plenty, 0, 0]) + module_file(version=2),
+        "revision": bytes([plenty, 0, 0]) + module_file(revision=(0x0110, 0x40)),
+        "coprocessor": bytes([plenty | 1, 0, 0]) + module_file(flags=0x8000),
+        "signature": bytes([plenty, 0, 0]) + module_file(signature=0x0465),
+        "memory": bytes([small, 0, 0]) + module_file(memory=0xFFFFFFFF),
+        "code-ends-early": bytes([plenty, 0, 0]) + fit[:130],
+        "data-ends-early": bytes([plenty, 0, 0]) + fit[:-6],
+        "text-ends-early": bytes([plenty, 0, 0]) + fit[:-1],
+        "huge-sizes": bytes([plenty, 0, 0]) + module_file()[:18] + b"\xff" * 12 + bytes(98),
+    }
+
+
+def hand_over_image():
+    block = struct.pack("<hhfhhhf", 640, 480, 12.0, 2, 1, 67, 0.0)
+    data, text, settings = b"\x00data", b"text", bytes(range(60))
+    screen = bytes([0x20, 0x1F] * 2000) + bytes([0x1F, 16, 1, 0, 0, 0, 80, 6, 0, 1, 80]) + bytes(5)
+    terminal = bytes([0x05, 0]) + struct.pack("<H", len(settings)) + settings
+    offsets, at = [], 64
+    for part in (data, text, screen, terminal):
+        offsets += [at, len(part)]
+        at += len(part)
+    fixed = block + struct.pack("<4sHHHI8I", b"RZHO", 1, 0x0464, 64, at, *offsets)
+    image = fixed + data + text + screen + terminal
+    pending = bytearray(image)
+    cursor_at = 64 + len(data) + len(text) + 4001
+    pending[cursor_at:cursor_at + 3] = bytes([24, 0, 1])
+    return {"intro": image, "pending-wrap": bytes(pending), "fixed-part-only": fixed}
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, "corpus", target)
     os.makedirs(folder, exist_ok=True)
@@ -87,3 +135,5 @@ if __name__ == "__main__":
     write("fuzz_number_value", number_value())
     write("fuzz_window", window())
     write("fuzz_text_screen", text_screen())
+    write("fuzz_module_header", module_header())
+    write("fuzz_hand_over_image", hand_over_image())
