@@ -6,6 +6,7 @@ content ever reaches the terminal as a control sequence."""
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -33,6 +34,30 @@ def report(number, position):
 OK = None
 OPEN_DENIED = report(75, 512)
 TOO_MANY_LINES = report(9, 544)
+MODULE_UNFIT = report(206, 1296)
+
+
+SCRIPT, DATA, TEXT = b"#!/bin/sh\nexit 0\n", b"data", b"text"
+
+
+def module(code=SCRIPT, data=DATA, text=TEXT, memory_kib=1, code_size=None):
+    """A main-module file: the 128-byte header, then code, data and text constants."""
+    header = struct.pack("<2sHHBBIHHHIII", b"rz", 1, 0x0110, 0x41, 0, memory_kib, 0, 0, 0x0464,
+                         len(code) if code_size is None else code_size, len(data), len(text))
+    return header + bytes(128 - len(header)) + code + data + text
+
+
+def expected_for_length(n, code=len(SCRIPT), data=len(DATA), text=len(TEXT)):
+    """The report for the module above cut to its first `n` bytes."""
+    if n < 128:
+        return MODULE_UNFIT
+    if n < 128 + code:
+        return report(5, 1312)
+    if n < 128 + code + data:
+        return report(5, 1320)
+    if n < 128 + code + data + text:
+        return report(206, 1328)
+    return OK
 
 
 def run_intro(directory, extra=(), preexec_fn=None, stdin=subprocess.DEVNULL):
@@ -70,10 +95,12 @@ class Scratch:
     def __init__(self):
         self.dir = tempfile.mkdtemp(prefix="intro-bad-")
         shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
+        shutil.copy(os.path.join(DISK, "R2.ASC"), self.dir)
         self.keep = []
 
     def path(self, name="R2.ASC"):
         return os.path.join(self.dir, name)
+
 
     def close(self):
         for fd in self.keep:
@@ -101,8 +128,24 @@ def unix_socket(s):
     s.keep.append(sock.detach())
 
 
-# (what, how the disk is made, the reports allowed: OK for a clean run)
-CASES = [
+def as_module(make):
+    """Turns a maker of R2.ASC into one of MAIN.TBC (the sample article stays)."""
+    def module_maker(s):
+        os.unlink(s.path("MAIN.TBC"))
+        article = s.path("R2.ASC")
+        os.rename(article, article + ".keep")
+        make(s)
+        os.rename(article, s.path("MAIN.TBC"))
+        os.rename(article + ".keep", article)
+    return module_maker
+
+
+def module_file(data):
+    return lambda s: write(s.path("MAIN.TBC"), data)
+
+
+# (what, how the article is made, the reports allowed: OK for a clean run)
+ARTICLE_CASES = [
     ("a directory", lambda s: os.mkdir(s.path()), {OPEN_DENIED}),
     ("a FIFO without a writer: read as empty", lambda s: os.mkfifo(s.path()), {OK}),
     ("a FIFO whose writer says nothing", fifo_with_writer(b""), {OK}),
@@ -120,7 +163,7 @@ CASES = [
     ("a dangling link", lambda s: os.symlink("gone", s.path()), {report(53, 512)}),
     ("a link to itself", lambda s: os.symlink("R2.ASC", s.path()), {report(76, 512)}),
     ("a socket", unix_socket, {report(71, 512)}),
-    ("missing", lambda s: None, {report(53, 512)}),
+    ("missing", lambda s: None, {report(53, 512)}),  # the sample copy is removed first
     ("empty", lambda s: write(s.path(), b""), {OK}),
     ("only 0x1A", lambda s: write(s.path(), b"\x1a" + LINES_21), {OK}),
     ("21 lines", lambda s: write(s.path(), LINES_21), {TOO_MANY_LINES}),
@@ -131,6 +174,32 @@ CASES = [
     ("escape and CSI bytes everywhere", lambda s: write(s.path(), HOSTILE), {OK}),
     ("every byte value but 0x1A",
      lambda s: write(s.path(), bytes(b for b in range(256) if b != 0x1A) * 4), {OK}),
+]
+
+
+# The same for the main module, with the sample article in place.
+MODULE_CASES = [
+    ("a directory", as_module(lambda s: os.mkdir(s.path())), {report(75, 1280)}),
+    ("missing", lambda s: os.unlink(s.path("MAIN.TBC")), {report(53, 1280)}),
+    ("a FIFO without a writer", as_module(lambda s: os.mkfifo(s.path())), {MODULE_UNFIT}),
+    ("a FIFO whose writer sent half a header", as_module(fifo_with_writer(module()[:64])),
+     {MODULE_UNFIT}),
+    ("a link to /dev/zero", as_module(lambda s: os.symlink("/dev/zero", s.path())),
+     {MODULE_UNFIT}),
+    ("a link to /dev/urandom", as_module(lambda s: os.symlink("/dev/urandom", s.path())),
+     {MODULE_UNFIT}),
+    ("a 2 GiB sparse file", as_module(sparse_file), {MODULE_UNFIT}),
+    ("an absurd memory figure", module_file(module(memory_kib=0xFFFFFFFF)),
+     {"intro: Error 258"}),
+    ("4 GiB of code announced, 18 bytes there", module_file(module(code_size=0xFFFFFFFF)),
+     {report(5, 1312)}),
+    ("code that is not executable", module_file(module(code=b"just some text\n")),
+     {report(206, 1344)}),
+    ("an executable of no machine", module_file(module(code=b"\x7fELF" + bytes(60))),
+     {report(206, 1344)}),
+    ("a script for a missing interpreter", module_file(module(code=b"#!/no/such/shell\n")),
+     {OK}),  # found out only by exec, which --no-handover does not reach
+    ("the sample module", lambda s: None, {OK}),
 ]
 
 
@@ -152,16 +221,24 @@ class BadFilesTest(unittest.TestCase):
         self.assertLess(rss_kb, MAX_RSS_KB, f"{what}: bounded memory")
         return seconds
 
-    def test_each_bad_file_gives_its_report_and_ends(self):
-        for what, make, allowed in CASES:
+    def test_each_bad_article_gives_its_report_and_ends(self):
+        for what, make, allowed in ARTICLE_CASES:
+            with self.subTest(what):
+                self.check_run(what, lambda s: (os.unlink(s.path()), make(s)), allowed)
+
+    def test_each_bad_module_gives_its_report_and_ends(self):
+        for what, make, allowed in MODULE_CASES:
             with self.subTest(what):
                 self.check_run(what, make, allowed)
 
-    def test_an_unreadable_file_is_access_denied(self):
-        def unreadable(s):
-            write(s.path(), b"A\r\n")
-            os.chmod(s.path(), 0)
+    def test_a_module_cut_short_anywhere(self):
+        whole = module()
+        for n in range(len(whole) + 1):
+            with self.subTest(length=n):
+                self.check_run(f"cut to {n} bytes", module_file(whole[:n]),
+                               {expected_for_length(n)})
 
+    def test_unreadable_files_are_access_denied(self):
         drop = None
         if os.geteuid() == 0:
             # Root reads through any mode: run the intro as nobody, if it can be reached.
@@ -172,7 +249,10 @@ class BadFilesTest(unittest.TestCase):
                 os.setgroups([])
                 os.setgid(NOBODY)
                 os.setuid(NOBODY)
-        self.check_run("unreadable", unreadable, {OPEN_DENIED}, preexec_fn=drop)
+        for name, position in (("R2.ASC", 512), ("MAIN.TBC", 1280)):
+            with self.subTest(name):
+                self.check_run(f"{name} unreadable", lambda s: os.chmod(s.path(name), 0),
+                               {report(75, position)}, preexec_fn=drop)
 
     def test_control_bytes_in_the_article_never_reach_the_terminal(self):
         s = Scratch()
