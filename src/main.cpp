@@ -4,9 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -14,12 +16,15 @@
 #include <vector>
 
 #include "intro/program_sequence.h"
+#include "platform/asciicast.h"
 #include "platform/command_line.h"
 #include "platform/environment.h"
 #include "platform/machine.h"
 #include "platform/module_exec.h"
+#include "platform/png_output.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_file_system.h"
+#include "platform/screenshot.h"
 #include "platform/terminal.h"
 #include "platform/terminal_display.h"
 #include "runtime/fatal_report.h"
@@ -46,21 +51,67 @@ std::string helpText() {
          "  --display KIND      the display adapter to emulate (default: vga; mda where\n"
          "                      NO_COLOR is set or the terminal has no colours)\n"
          "  --colors DEPTH      16, 256 or truecolor (default: from COLORTERM and TERM)\n"
-         "  --headless          draw nothing (the default when output is not a terminal)\n"
+         "  --headless          draw nothing on the terminal (the default when output is\n"
+         "                      not a terminal)\n"
          "  --instant           waits take no real time; the clock still counts ticks\n"
          "  --screenshot FILE   save the final screen: FILE.bin (4000 bytes of character\n"
-         "                      and attribute) or FILE.txt (UTF-8 text)\n"
-         "  --no-handover       stop where the main module would start\n"
+         "                      and attribute), FILE.ans (text with colours, for cat),\n"
+         "                      FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
+         "                      VGA shows it) or any other name (UTF-8 text)\n"
+         "  --font FILE         the PSF console font of a .png screenshot (default: the\n"
+         "                      system's 8x16 VGA console fonts)\n"
+         "  --record FILE       record the terminal output as an asciicast v2 file, with\n"
+         "                      its real pace even under --instant; with --headless the\n"
+         "                      frames go into the recording only\n"
+         "  --no-handover       run every check of MAIN.TBC and stop where the main\n"
+         "                      module would start\n"
          "  --help, --version\n"
          "\n"
+         "Relative FILE names are taken in DIR when -C is given.\n"
+         "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
-         "on standard error too) or a start-up refusal, 2 on a bad command line.\n";
+         "on standard error too), a start-up refusal, or a screenshot or recording that\n"
+         "could not be written, 2 on a bad command line.\n";
 }
 
 std::string trimmedReport(RunError error) {
   std::string text = fatalErrorReportText(error);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The glyphs of a .png screenshot, loaded before anything is drawn so that a missing
+// font ends the run at once. Empty optional and a message when it cannot be had.
+bool loadFontIfNeeded(const Options& options, std::optional<CodePageFont>& font) {
+  if (!options.screenshot || screenshotFormatOf(*options.screenshot) != ScreenshotFormat::png) {
+    return true;
+  }
+  FontLoad loaded = loadScreenshotFont(options.font);
+  if (!loaded.font) printErr("cannot make a PNG screenshot: " + loaded.error);
+  font = std::move(loaded.font);
+  return font.has_value();
+}
+
+// A recording keeps the time the intro saw: virtual under --instant, so that an instant
+// recording still plays at the real pace.
+SecondsSource recordingClock(bool instant, const VirtualClock& virtualClock) {
+  if (instant) return [&virtualClock] { return virtualClock.seconds(); };
+  const std::uint64_t start = monotonicNanoseconds();
+  return [start] { return static_cast<double>(monotonicNanoseconds() - start) / 1e9; };
+}
+
+std::unique_ptr<AsciicastRecorder> openRecording(const std::string& path, const EnvLookup& env,
+                                                 TerminalSession::Size size, SecondsSource clock,
+                                                 ByteSink* terminal) {
+  AsciicastHeader header;
+  // The frames fill at most 80x25 cells, and a smaller terminal clips them.
+  if (size.columns > 0) header.width = std::min(size.columns, TextScreen::kMaxColumns);
+  if (size.rows > 0) header.height = std::min(size.rows, TextScreen::kRows);
+  header.timestamp = static_cast<std::int64_t>(std::time(nullptr));
+  for (const char* name : {"SHELL", "TERM"}) {
+    if (const auto value = env(name)) header.env[name] = *value;
+  }
+  return std::make_unique<AsciicastRecorder>(path, header, std::move(clock), terminal);
 }
 
 int run(const Options& options) {
@@ -83,25 +134,58 @@ int run(const Options& options) {
   MonotonicTickClock realClock;
   TickClock& clock = options.instant ? static_cast<TickClock&>(virtualClock) : realClock;
 
+  // A monochrome display shows no colour, whatever the terminal could do; files and a
+  // headless recording have no terminal to ask and take the exact palette.
+  const ColorDepth fileDepth =
+      isMonochrome(kind) ? ColorDepth::monochrome : options.colors.value_or(ColorDepth::truecolor);
+  const ColorDepth depth = headless             ? fileDepth
+                           : isMonochrome(kind) ? ColorDepth::monochrome
+                                                : chooseColorDepth(options.colors, env);
+  std::optional<CodePageFont> font;
+  if (!loadFontIfNeeded(options, font)) return kExitFailure;
+  // Terminal bytes go to the terminal, through the recorder when there is one; a
+  // headless recording renders into the recording alone.
+  FdSink terminalOut(STDOUT_FILENO);
+  std::unique_ptr<AsciicastRecorder> recorder;
+  if (options.record) {
+    recorder = openRecording(
+        *options.record, env, headless ? TerminalSession::Size{} : terminalSize(STDOUT_FILENO),
+        recordingClock(options.instant, virtualClock), headless ? nullptr : &terminalOut);
+    if (!recorder->error().empty()) {
+      printErr("cannot write recording " + recorder->error());
+      return kExitFailure;
+    }
+  }
+  ByteSink* out = headless ? nullptr : &terminalOut;
+  if (recorder) out = recorder.get();
+
   std::unique_ptr<TerminalSession> session;
   std::unique_ptr<Display> screenDisplay;
   TerminalDisplay* terminalDisplay = nullptr;
-  if (headless) {
+  if (!out) {
     screenDisplay = std::make_unique<HeadlessDisplay>();
   } else {
-    session = std::make_unique<TerminalSession>(STDOUT_FILENO);
     TerminalCaps caps;
-    // A monochrome display shows no colour, whatever the terminal could do.
-    caps.depth = isMonochrome(kind) ? ColorDepth::monochrome : chooseColorDepth(options.colors, env);
-    applyTerminalSize(caps, session->size());
-    auto terminal = std::make_unique<TerminalDisplay>(*session, caps);
+    caps.depth = depth;
+    if (headless) {
+      out->write(TerminalSession::enterSequence());
+    } else {
+      session = std::make_unique<TerminalSession>(STDOUT_FILENO, out);
+      applyTerminalSize(caps, session->size());
+    }
+    auto terminal = std::make_unique<TerminalDisplay>(*out, session.get(), caps);
     terminalDisplay = terminal.get();
     realClock.onInterrupt([terminalDisplay] { terminalDisplay->refresh(); });
     screenDisplay = std::move(terminal);
   }
-  std::optional<ScreenshotDisplay> screenshot;
   Display* display = screenDisplay.get();
-  if (options.screenshot) display = &screenshot.emplace(*screenDisplay, *options.screenshot);
+  std::optional<RecordingDisplay> recording;
+  if (recorder) display = &recording.emplace(*display, *recorder);
+  std::optional<ScreenshotDisplay> screenshot;
+  if (options.screenshot) {
+    const ScreenshotStyle style{fileDepth, font ? &*font : nullptr};
+    display = &screenshot.emplace(*display, *options.screenshot, style);
+  }
 
   Runtime rt(defaultStartUp(kind), clock, *display);
   PosixFileSystem files;
@@ -113,7 +197,14 @@ int run(const Options& options) {
 
   // Giving the display back is the end of every run that does not hand over.
   if (session) session->restore();
+  if (recorder && !session) recorder->write(TerminalSession::restoreSequence());
   int status = 0;
+  if (recorder) {
+    if (const std::string error = recorder->finish(); !error.empty()) {
+      printErr("cannot write recording " + error);
+      status = kExitFailure;
+    }
+  }
   if (terminalDisplay && terminalDisplay->clipped()) {
     printErr("the terminal was smaller than 80x25; the screen was cut to fit");
   }

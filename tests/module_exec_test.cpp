@@ -1,9 +1,11 @@
 #include "platform/module_exec.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -106,8 +108,8 @@ TEST(ModuleExec, TerminalSettingsComeBackOnlyAsAWholeRecord) {
   termios settings{};
   settings.c_lflag = ECHO | ICANON;
   TerminalHandBack handBack;
-  const auto* raw = reinterpret_cast<const std::uint8_t*>(&settings);
-  handBack.settings.assign(raw, raw + sizeof settings);
+  handBack.settings.resize(sizeof settings);
+  std::memcpy(handBack.settings.data(), &settings, sizeof settings);
   const std::optional<termios> back = startUpSettingsOf(handBack);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->c_lflag, settings.c_lflag);

@@ -14,7 +14,8 @@ std::optional<ColorDepth> parseColors(const std::string& value) {
 
 std::string usageText() {
   return "usage: intro [-C DIR] [--display KIND] [--colors 16|256|truecolor] [--headless]\n"
-         "             [--instant] [--screenshot FILE] [--no-handover] [--help] [--version]\n"
+         "             [--instant] [--screenshot FILE] [--font FILE] [--record FILE]\n"
+         "             [--no-handover] [--help] [--version]\n"
          "KIND: vga, mcga, ega, ega-mono, cga, hercules, mda\n";
 }
 
@@ -36,7 +37,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
       parsed.error = "option " + arg + " needs a value";
       return std::nullopt;
     };
-    const bool takesValue = arg == "-C" || arg == "--display" || arg == "--colors" || arg == "--screenshot";
+    const bool takesValue = arg == "-C" || arg == "--display" || arg == "--colors" ||
+                            arg == "--screenshot" || arg == "--font" || arg == "--record";
     if (inlineValue && !takesValue) {
       parsed.error = "option " + arg + " takes no value";
       return parsed;
@@ -61,14 +63,14 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         parsed.error = "unknown colour depth '" + *v + "'";
         return parsed;
       }
-    } else if (arg == "--screenshot") {
+    } else if (arg == "--screenshot" || arg == "--font" || arg == "--record") {
       auto v = value();
       if (!v) return parsed;
       if (v->empty()) {
-        parsed.error = "--screenshot needs a file name";
+        parsed.error = arg + " needs a file name";
         return parsed;
       }
-      o.screenshot = *v;
+      (arg == "--screenshot" ? o.screenshot : arg == "--font" ? o.font : o.record) = *v;
     } else if (arg == "--headless") {
       o.headless = true;
     } else if (arg == "--instant") {
@@ -80,8 +82,8 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     } else if (arg == "--version") {
       o.version = true;
     } else {
-      parsed.error = arg.rfind('-', 0) == 0 ? "unknown option " + arg
-                                             : "unexpected argument '" + arg + "'";
+      parsed.error =
+          arg.rfind('-', 0) == 0 ? "unknown option " + arg : "unexpected argument '" + arg + "'";
       return parsed;
     }
   }

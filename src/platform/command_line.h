@@ -17,6 +17,8 @@ struct Options {
   bool headless = false;
   bool instant = false;
   std::optional<std::string> screenshot;
+  std::optional<std::string> font;    // --font FILE: the PSF font of a .png screenshot
+  std::optional<std::string> record;  // --record FILE: an asciicast v2 recording
   bool noHandover = false;
   bool help = false;
   bool version = false;

@@ -178,8 +178,19 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
+std::string_view TerminalSession::enterSequence() {
+  return kEnter;
+}
 std::string_view TerminalSession::restoreSequence() {
   return kLeave;
+}
+
+void TerminalSession::send(std::string_view bytes) {
+  if (out_) {
+    out_->write(bytes);
+  } else {
+    writeAll(fd_, bytes);
+  }
 }
 
 bool TerminalSession::takeResized() {
@@ -194,7 +205,7 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd) : fd_(fd) {
+TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.settings = saved_;
@@ -205,7 +216,7 @@ TerminalSession::TerminalSession(int fd) : fd_(fd) {
   gSignal.armed = 1;
   active_ = true;
   if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
-  writeAll(fd_, kEnter);
+  send(kEnter);
 }
 
 TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
@@ -231,7 +242,7 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   // Still armed while the bytes go out: a signal meanwhile gives the terminal back itself.
-  writeAll(fd_, kLeave);
+  send(kLeave);
   // Disarmed and not yet restored, a signal would end the program with echo off.
   const SignalHold hold;
   gSignal.armed = 0;
@@ -248,8 +259,12 @@ void TerminalSession::release() {
 }
 
 TerminalSession::Size TerminalSession::size() const {
+  return terminalSize(fd_);
+}
+
+TerminalSession::Size terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) != 0) return {};
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
   return {ws.ws_row, ws.ws_col};
 }
 

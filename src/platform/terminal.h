@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/byte_sink.h"
+
 namespace intro {
 
 // Writes all of `bytes`, looping over short writes, EINTR and EAGAIN. False when the
@@ -21,8 +23,10 @@ bool writeAll(int fd, std::string_view bytes);
 class TerminalSession {
  public:
   // Takes over the terminal on `fd`; a session exists only once, process-wide, because
-  // the signal handlers must find it.
-  explicit TerminalSession(int fd);
+  // the signal handlers must find it. The setup and restore sequences go through `out`
+  // when given (a recording tee in front of the terminal), else straight to `fd`; from a
+  // signal handler they always go straight to `fd`.
+  explicit TerminalSession(int fd, ByteSink* out = nullptr);
   // Takes over a terminal that the program before this one handed on without restoring
   // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
   // restore() gives back `startUpSettings`, the settings that program found; without
@@ -45,7 +49,8 @@ class TerminalSession {
   int fd() const { return fd_; }
   const termios& savedSettings() const { return saved_; }
   bool hasSavedSettings() const { return haveSettings_; }
-  // The bytes that give the terminal back (after the settings are restored).
+  // The bytes that take the terminal over and that give it back.
+  static std::string_view enterSequence();
   static std::string_view restoreSequence();
 
   // Terminal size in cells, or 0 when unknown.
@@ -61,10 +66,16 @@ class TerminalSession {
   static bool takeContinued();
 
  private:
+  void send(std::string_view bytes);
+
   int fd_;
+  ByteSink* out_ = nullptr;
   termios saved_{};
   bool haveSettings_ = false;
   bool active_ = false;
 };
+
+// The size of the terminal on `fd` in cells, or 0 when unknown.
+TerminalSession::Size terminalSize(int fd);
 
 }  // namespace intro

@@ -1,10 +1,12 @@
 #pragma once
-// Displays for the model's frames: the real terminal, nothing at all (headless), and a
-// wrapper that keeps a screenshot of the final frame.
+// Displays for the model's frames: terminal bytes (to the terminal, a recording, or
+// both) and nothing at all (headless). Screenshots are in screenshot.h.
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/byte_sink.h"
 #include "platform/frame_renderer.h"
 #include "platform/terminal.h"
 #include "runtime/display.h"
@@ -13,8 +15,16 @@ namespace intro {
 
 class TerminalDisplay final : public Display {
  public:
+  // `session` is the terminal whose resizes and stops are followed; null when the bytes
+  // go to a recording only.
+  TerminalDisplay(ByteSink& out, TerminalSession* session, TerminalCaps caps)
+      : out_(out), session_(session), renderer_(caps) {}
+  // Writes straight to the session's terminal.
   TerminalDisplay(TerminalSession& session, TerminalCaps caps)
-      : session_(session), renderer_(caps) {}
+      : ownOut_(std::make_unique<FdSink>(session.fd())),
+        out_(*ownOut_),
+        session_(&session),
+        renderer_(caps) {}
   // One write per frame. A terminal that went away ends the output, not the program:
   // the intro runs on with nobody watching and ends as it would.
   void present(const TextScreen& screen, FrameKind kind) override;
@@ -30,7 +40,9 @@ class TerminalDisplay final : public Display {
   void takeSignals();
   void write(const std::string& bytes);
 
-  TerminalSession& session_;
+  std::unique_ptr<FdSink> ownOut_;
+  ByteSink& out_;
+  TerminalSession* session_;
   FrameRenderer renderer_;
   std::optional<TextScreen> last_;
   bool lost_ = false;
@@ -44,23 +56,5 @@ class HeadlessDisplay final : public Display {
  public:
   void present(const TextScreen&, FrameKind) override {}
 };
-
-// Writes the screen to `path` at the final frame: ".bin" gives 4000 bytes (character then
-// attribute, row-major), anything else the characters as 25 lines of UTF-8.
-class ScreenshotDisplay final : public Display {
- public:
-  ScreenshotDisplay(Display& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
-  void present(const TextScreen& screen, FrameKind kind) override;
-  // Empty when the screenshot was written (or not yet due).
-  const std::string& error() const { return error_; }
-
- private:
-  Display& inner_;
-  std::string path_;
-  std::string error_;
-};
-
-std::string screenshotBin(const TextScreen& screen);
-std::string screenshotText(const TextScreen& screen);
 
 }  // namespace intro

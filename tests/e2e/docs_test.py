@@ -1,0 +1,35 @@
+"""--help, the manual page and the README name the same options."""
+
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
+INTRO = os.environ.get("INTRO", "build/intro")
+OPTION = re.compile(r"(?<![\w-])(-C|--[a-z][a-z-]*[a-z])")
+
+
+def options(text):
+    return set(OPTION.findall(text))
+
+
+class DocsTest(unittest.TestCase):
+    def test_help_manual_and_readme_agree_on_the_options(self):
+        help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        in_help = options(help_text)
+        self.assertIn("--record", in_help)
+        self.assertIn("--font", in_help)
+        self.assertEqual(options(manual), in_help)
+        table = "\n".join(line for line in readme.splitlines() if line.startswith("| `-"))
+        self.assertEqual(options(table), in_help)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())

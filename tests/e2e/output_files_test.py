@@ -1,0 +1,204 @@
+"""The intro's output files checked against its own screen: the .ans, .png and the
+recording must show what the .bin screenshot of the same run holds."""
+
+import gzip
+import json
+import os
+import resource
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import png  # noqa: E402
+import vt  # noqa: E402
+from screen_files import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
+                          run_intro, solid_cells)
+
+TICKS_PER_SECOND = 1193180 / 65536
+
+
+def parse_sgr(params):
+    """(foreground, background, blink) of the truecolor SGR the intro writes."""
+    p = [int(x) for x in params.split(";")]
+    assert p[0] == 0 and p[1:3] == [38, 2] and p[6:8] == [48, 2], params
+    return tuple(p[3:6]), tuple(p[8:11]), p[11:] == [5]
+
+
+def psf2(width, height, count, glyph):
+    """A PSF2 font without a Unicode table, every glyph the same."""
+    header = struct.pack("<4s7I", b"\x72\xb5\x4a\x86", 0, 32, 0, count, len(glyph), height, width)
+    return header + glyph * count
+
+
+def asciinema_cat(path):
+    """What `asciinema cat` prints; it wants a terminal, so it gets a pseudo-terminal."""
+    out, status = run_in_pty(["asciinema", "cat", path])
+    assert os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, out
+    return out
+
+
+def read_cast(path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    return json.loads(lines[0]), [json.loads(line) for line in lines[1:]]
+
+
+class OutputFilesTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp(prefix="intro-output-")
+        cls.path = lambda _, name: os.path.join(cls.dir, name)
+        done = run_intro("--screenshot", os.path.join(cls.dir, "final.bin"))
+        assert done.returncode == 0, done.stderr
+        cls.cells = read_cells(os.path.join(cls.dir, "final.bin"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir)
+
+    def shoot(self, name, *extra):
+        return run_intro("--screenshot", self.path(name), *extra)
+
+    def shoot_png(self, name, *extra):
+        done = self.shoot(name, *extra)
+        if b"no PNG support" in done.stderr:
+            self.skipTest(done.stderr.decode().strip())
+        return done
+
+    def test_ans_shows_the_characters_and_colours_of_every_cell(self):
+        self.assertEqual(self.shoot("final.ans").returncode, 0)
+        self.assertEqual(self.shoot("final.txt").returncode, 0)
+        with open(self.path("final.ans"), "rb") as f:
+            lines = f.read().split(b"\n")
+        self.assertEqual(len(lines), 26)
+        self.assertEqual(lines.pop(), b"")
+        screen = vt.Screen()
+        screen.autowrap = False
+        for r, line in enumerate(lines):
+            self.assertTrue(line.endswith(b"\x1b[0m"), f"line {r + 1} ends in a reset")
+            screen.feed(b"\x1b[%dH" % (r + 1) + line)
+        with open(self.path("final.txt"), encoding="utf-8") as f:
+            self.assertEqual(screen.text(), f.read().rstrip("\n"))
+        for r, row in enumerate(self.cells):
+            for c, (_, attr) in enumerate(row):
+                self.assertEqual(parse_sgr(screen.grid[r][c][1]), cell_colours(attr),
+                                 f"row {r + 1} column {c + 1}")
+
+    def test_png_has_each_cells_colour_at_its_centre(self):
+        done = self.shoot_png("final.png")
+        if done.returncode != 0 and b"console font" in done.stderr:
+            self.skipTest(done.stderr.decode().strip())
+        self.assertEqual(done.returncode, 0, done.stderr)
+        image = png.read(self.path("final.png"))
+        self.assertEqual((image.width, image.height), (720, 400))
+        checked = 0
+        for r, c, colour in solid_cells(self.cells):
+            self.assertEqual(image.pixel(c * 9 + 4, r * 16 + 8), colour, f"row {r + 1} column {c + 1}")
+            checked += 1
+        self.assertGreater(checked, 0)
+        self.assertTrue(set(image.palette) <= set(PALETTE))
+
+    def test_png_is_drawn_with_the_font_given(self):
+        # Every glyph solid: each cell is its foreground, but for the 9th column, which
+        # only the line-drawing codes fill.
+        solid = os.path.join(self.dir, "solid.psf.gz")
+        with gzip.open(solid, "wb") as f:
+            f.write(psf2(8, 16, 256, b"\xff" * 16))
+        done = self.shoot_png("solid.png", "--font", solid)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        image = png.read(self.path("solid.png"))
+        for r, row in enumerate(self.cells):
+            for c, (ch, attr) in enumerate(row):
+                fg, bg, _ = cell_colours(attr)
+                where = f"row {r + 1} column {c + 1}"
+                self.assertEqual(image.pixel(c * 9 + 3, r * 16 + 5), fg, where)
+                self.assertEqual(image.pixel(c * 9 + 8, r * 16 + 5),
+                                 fg if 0xC0 <= ch <= 0xDF else bg, where)
+
+        small = os.path.join(self.dir, "small.psf")
+        with open(small, "wb") as f:
+            f.write(psf2(8, 14, 256, b"\xff" * 14))
+        done = self.shoot_png("small.png", "--font", small)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"8x14", done.stderr)
+
+    def test_missing_font_is_a_clear_error(self):
+        done = self.shoot_png("none.png", "--font", self.path("no-such-font.psf.gz"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"no-such-font.psf.gz", done.stderr)
+        self.assertFalse(os.path.exists(self.path("none.png")))
+
+    def test_instant_recording_replays_to_the_final_screen_at_the_real_pace(self):
+        cast, shot = self.path("run.cast"), self.path("run.txt")
+        done = run_intro("--record", cast, "--screenshot", shot)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        header, events = read_cast(cast)
+        self.assertEqual({k: header[k] for k in ("version", "width", "height")},
+                         {"version": 2, "width": 80, "height": 25})
+        self.assertIsInstance(header["timestamp"], int)
+        self.assertIsInstance(header["env"], dict)
+        times = [e[0] for e in events]
+        self.assertEqual(times, sorted(times))
+        self.assertTrue(all(e[1] == "o" for e in events))
+        # Virtual time: every event lies on the tick grid, and the two one-second waits
+        # are in it although the run took no real time.
+        self.assertGreater(times[-1], 2.0)
+        for t in times:
+            self.assertAlmostEqual(t * TICKS_PER_SECOND, round(t * TICKS_PER_SECOND), places=3)
+        data = "".join(e[2] for e in events).encode("utf-8")
+        screen = vt.Screen()
+        screen.feed(data)
+        self.assertFalse(screen.alternate, "the restore sequence is recorded")
+        self.assertEqual(len(screen.snapshots), 1)
+        with open(shot, encoding="utf-8") as f:
+            self.assertEqual(screen.text(screen.snapshots[0]), f.read().rstrip("\n"))
+        if shutil.which("asciinema"):
+            self.assertEqual(asciinema_cat(cast), data)
+
+    def test_recording_is_complete_when_the_main_module_takes_over(self):
+        if not os.path.exists(os.path.join(DISK, "MAIN.TBC")):
+            self.skipTest("no main module on the sample disk")
+        cast, shot = self.path("handed.cast"), self.path("handed.txt")
+        env = dict(os.environ)
+        env.pop("NO_COLOR", None)
+        done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless", "--record", cast,
+                               "--screenshot", shot], capture_output=True, env=env,
+                              stdin=subprocess.DEVNULL, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertFalse(os.path.exists(cast + ".part"))
+        _, events = read_cast(cast)
+        screen = vt.Screen()
+        screen.feed("".join(e[2] for e in events).encode("utf-8"))
+        self.assertTrue(screen.alternate, "handed over as it is, not restored")
+        with open(shot, encoding="utf-8") as f:
+            self.assertEqual(screen.text(), f.read().rstrip("\n"))
+
+    def test_recording_that_cannot_be_written_fails_and_leaves_nothing(self):
+        cast = self.path("full.cast")
+
+        def small_files():
+            # The disk is full after 1500 bytes; the signal would end the run unseen.
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (1500, 1500))
+
+        done = run_intro("--record", cast, preexec_fn=small_files)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"cannot write recording " + cast.encode(), done.stderr)
+        self.assertFalse(os.path.exists(cast))
+        self.assertFalse(os.path.exists(cast + ".part"))
+
+    def test_recording_on_a_terminal_holds_exactly_what_the_terminal_got(self):
+        cast = self.path("pty.cast")
+        out, status = run_in_pty([INTRO, "-C", DISK, "--instant", "--no-handover", "--record", cast])
+        self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
+        _, events = read_cast(cast)
+        self.assertEqual("".join(e[2] for e in events).encode("utf-8"), out)
+
+
+if __name__ == "__main__":
+    unittest.main()

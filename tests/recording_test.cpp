@@ -1,0 +1,127 @@
+// Asciicast recordings, the recording tee, and files that appear only when complete.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/asciicast.h"
+#include "platform/atomic_file.h"
+
+namespace intro {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StringSink final : public ByteSink {
+ public:
+  bool write(std::string_view bytes) override {
+    if (gone) return false;
+    text += bytes;
+    return true;
+  }
+  std::string text;
+  bool gone = false;
+};
+
+struct TempDir {
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "intro-test-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+  fs::path path;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(Asciicast, JsonStringsEscapeEveryControlCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"\x1b[0m", "\"\\u001b[0m\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\a\x7f", "\"\\n\\r\\t\\u0007\\u007f\""},
+      {"\xe2\x95\x94", "\"\xe2\x95\x94\""},  // UTF-8 passes through
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(jsonString(text), json) << json;
+}
+
+TEST(Asciicast, HeaderAndEventLines) {
+  AsciicastHeader header;
+  header.timestamp = 1700000000;
+  header.env = {{"TERM", "xterm"}, {"SHELL", "/bin/sh"}};
+  EXPECT_EQ(asciicastHeaderLine(header),
+            "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": 1700000000, "
+            "\"env\": {\"SHELL\": \"/bin/sh\", \"TERM\": \"xterm\"}}\n");
+  EXPECT_EQ(asciicastEventLine(1.0986328125, "\x1b[H"), "[1.098633, \"o\", \"\\u001b[H\"]\n");
+}
+
+TEST(Asciicast, RecorderTeesWithTimesAndOutlivesTheTerminal) {
+  TempDir dir;
+  const fs::path path = dir.path / "run.cast";
+  StringSink terminal;
+  double now = 0.0;
+  AsciicastRecorder recorder(
+      path.string(), AsciicastHeader{}, [&] { return now; }, &terminal);
+  EXPECT_TRUE(recorder.write("one"));
+  EXPECT_FALSE(fs::exists(path)) << "appears only when finished";
+  now = 2.5;
+  terminal.gone = true;
+  EXPECT_TRUE(recorder.write("two")) << "the recording still takes the bytes";
+  EXPECT_EQ(recorder.finish(), "");
+  EXPECT_EQ(terminal.text, "one");
+  const std::string cast = slurp(path);
+  EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;
+  EXPECT_FALSE(fs::exists(dir.path / "run.cast.part"));
+}
+
+TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
+  TempDir dir;
+  const fs::path kept = dir.path / "kept.txt";
+  std::ofstream(kept) << "old";
+  {
+    AtomicFile file(kept.string());
+    file.write("new, never committed");
+  }
+  EXPECT_EQ(slurp(kept), "old");
+  EXPECT_FALSE(fs::exists(dir.path / "kept.txt.part"));
+
+  EXPECT_EQ(writeFileAtomically(kept.string(), "new"), "");
+  EXPECT_EQ(slurp(kept), "new");
+
+  // Published early, the file is there while writing goes on; a later failure still
+  // takes it away.
+  const fs::path early = dir.path / "early.txt";
+  {
+    AtomicFile file(early.string());
+    file.write("so far");
+    EXPECT_EQ(file.publish(), "");
+    EXPECT_EQ(slurp(early), "so far");
+    file.write(", and more");
+    EXPECT_EQ(file.commit(), "");
+  }
+  EXPECT_EQ(slurp(early), "so far, and more");
+  {
+    AtomicFile file(early.string());
+    file.publish();
+  }  // never committed
+  EXPECT_FALSE(fs::exists(early));
+
+  const std::string missing = (dir.path / "no-such-dir" / "x").string();
+  EXPECT_EQ(writeFileAtomically(missing, "x"), missing + ": No such file or directory");
+  if (fs::exists("/dev/full")) {
+    // A device is written in place; a full one reports it and is left alone.
+    EXPECT_EQ(writeFileAtomically("/dev/full", "x"), "/dev/full: No space left on device");
+    EXPECT_FALSE(fs::exists("/dev/full.part"));
+  }
+}
+
+}  // namespace
+}  // namespace intro

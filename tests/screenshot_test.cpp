@@ -1,0 +1,119 @@
+// Screenshot formats and the VGA raster, each checked against a screen the model drew.
+#include "platform/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/cp437.h"
+#include "platform/palette.h"
+#include "platform/vga_raster.h"
+
+namespace intro {
+namespace {
+
+// Row 1: "<A&>" yellow on brown, then a blinking white-on-red 'B', rest light grey on
+// black. Row 25 ends in a horizontal line (0xC4) in column 80.
+TextScreen sampleScreen() {
+  TextScreen screen;
+  screen.setScreenMode(0, 0, 0);
+  screen.setColors(14, 6);
+  screen.printText("<A&>");
+  screen.setColors(31, 4);
+  screen.printText("B");
+  screen.setColors(7, 0);
+  screen.locate(25, 80);
+  screen.printText("\xC4");
+  return screen;
+}
+
+TEST(Screenshot, FormatFollowsTheFileNameEnding) {
+  const std::pair<const char*, ScreenshotFormat> cases[] = {
+      {"a.bin", ScreenshotFormat::bin},  {"a.BIN", ScreenshotFormat::bin},
+      {"a.ans", ScreenshotFormat::ansi}, {"dir.png/a.html", ScreenshotFormat::html},
+      {"a.htm", ScreenshotFormat::html}, {"a.png", ScreenshotFormat::png},
+      {"a.txt", ScreenshotFormat::text}, {"png", ScreenshotFormat::text},
+  };
+  for (const auto& [path, format] : cases) EXPECT_EQ(screenshotFormatOf(path), format) << path;
+}
+
+TEST(Screenshot, AnsiLinesCarryEachRunsColoursAndEndInAReset) {
+  const std::string ans = screenshotAnsi(sampleScreen(), ColorDepth::ansi16);
+  const std::string first = ans.substr(0, ans.find('\n') + 1);
+  EXPECT_EQ(first, "\x1b[" + sgrParameters(0x6E, ColorDepth::ansi16) + "m<A&>\x1b[" +
+                       sgrParameters(0xCF, ColorDepth::ansi16) + "mB\x1b[" +
+                       sgrParameters(0x07, ColorDepth::ansi16) + "m" + std::string(75, ' ') +
+                       "\x1b[0m\n");
+  EXPECT_EQ(std::count(ans.begin(), ans.end(), '\n'), 25);
+  EXPECT_TRUE(ans.ends_with(std::string(cp437ToUtf8(0xC4)) + "\x1b[0m\n"));
+}
+
+TEST(Screenshot, HtmlEscapesTextBlinksAndPaintsRowBackgrounds) {
+  const std::string html = screenshotHtml(sampleScreen());
+  EXPECT_NE(html.find("<span class=\"f14\">&lt;A&amp;&gt;</span><span class=\"f15 k\">B</span>"
+                      "<span class=\"f7\">"),
+            std::string::npos);
+  EXPECT_NE(html.find("background: linear-gradient(to right, #aa5500 0ch 4ch, #aa0000 4ch 5ch, "
+                      "#000000 5ch 80ch)"),
+            std::string::npos);
+  EXPECT_NE(html.find(".k { animation: blink"), std::string::npos);
+  size_t rows = 0;
+  for (size_t at = html.find("<div style="); at != std::string::npos;
+       at = html.find("<div style=", at + 1)) {
+    ++rows;
+  }
+  EXPECT_EQ(rows, 25u);
+}
+
+TEST(Screenshot, GraphicsModesAreBlankInEveryFormat) {
+  TextScreen screen = sampleScreen();
+  screen.setScreenMode(12);
+  const std::string bin = screenshotBin(screen);
+  for (size_t i = 0; i < bin.size(); i += 2) {
+    ASSERT_EQ(bin[i], ' ');
+    ASSERT_EQ(bin[i + 1], '\0');
+  }
+  EXPECT_EQ(screenshotHtml(screen).find("&lt;"), std::string::npos);
+}
+
+// A font in which every glyph is its code's bit pattern on line 0 and full on line 15.
+CodePageFont patternFont() {
+  CodePageFont font;
+  for (int code = 0; code < 256; ++code) {
+    font.glyphs[code][0] = static_cast<std::uint8_t>(code);
+    font.glyphs[code][15] = 0xFF;
+  }
+  return font;
+}
+
+TEST(VgaRaster, NineDotCellsRepeatTheLastColumnOnlyForLineDrawing) {
+  const IndexedImage image = rasterizeVga(sampleScreen(), patternFont());
+  ASSERT_EQ(image.width, 720);
+  ASSERT_EQ(image.height, 400);
+  // '<' (0x3C = 00111100) on line 0 of cell 1: brown, brown, yellow x4, brown x3.
+  const std::uint8_t expected[9] = {6, 6, 14, 14, 14, 14, 6, 6, 6};
+  for (int x = 0; x < 9; ++x) EXPECT_EQ(image.at(x, 0), expected[x]) << x;
+  // Line 15 is full: the 9th dot stays background for '<', repeats for 0xC4.
+  EXPECT_EQ(image.at(8, 15), 6);
+  EXPECT_EQ(image.at(7, 15), 14);
+  EXPECT_EQ(image.at(719, 399), 7);
+  EXPECT_EQ(image.at(711, 399), 7);
+  // The blinking 'B' is drawn in its visible phase, on red.
+  EXPECT_EQ(image.at(4 * 9, 15), 15);
+  EXPECT_EQ(image.at(4 * 9, 1), 4);
+}
+
+TEST(VgaRaster, FortyColumnsDoubleEachDotAndGraphicsModesAreBlack) {
+  TextScreen screen(StartUpDisplay{DisplayKind::vga, DisplayMode{0, true}, 40, {1, 1}});
+  screen.setScreenMode(0, 0, 0);
+  screen.setColors(15, 1);
+  screen.printText("\xDB");
+  const IndexedImage wide = rasterizeVga(screen, patternFont());
+  EXPECT_EQ(wide.at(16, 15), 15);  // 0xDB's repeated 9th dot, twice as wide
+  EXPECT_EQ(wide.at(17, 15), 15);
+  EXPECT_EQ(wide.at(18, 1), 0);  // the next cell's background
+  screen.setScreenMode(12);
+  const IndexedImage black = rasterizeVga(screen, patternFont());
+  EXPECT_EQ(std::count(black.pixels.begin(), black.pixels.end(), 0), 720 * 400);
+}
+
+}  // namespace
+}  // namespace intro
