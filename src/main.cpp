@@ -88,7 +88,7 @@ bool loadFontIfNeeded(const Options& options, std::optional<CodePageFont>& font)
   }
   FontLoad loaded = loadScreenshotFont(options.font);
   if (!loaded.font) printErr("cannot make a PNG screenshot: " + loaded.error);
-  font = std::move(loaded.font);
+  font = loaded.font;
   return font.has_value();
 }
 
