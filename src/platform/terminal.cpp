@@ -35,8 +35,10 @@ struct SignalState {
 };
 SignalState gSignal;
 
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// SIGQUIT too: Ctrl-\ comes from the keyboard like Ctrl-C, and its core dump is no
+// reason to leave the terminal broken.
+constexpr int kRestoreSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kAllSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::size_t kSignalCount = std::size(kAllSignals);
 
 // The dispositions found at start, given back when the session ends (and so inherited

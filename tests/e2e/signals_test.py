@@ -1,9 +1,11 @@
-"""Signals and faults around the real intro: SIGINT, SIGTERM and SIGHUP at any moment give
-the terminal back and end the intro by that signal; a vanished reader of standard output
-or error ends it quietly; a terminal closed under it ends it without spinning."""
+"""Signals and faults around the real intro: SIGINT, SIGQUIT, SIGTERM and SIGHUP at any
+moment give the terminal back and end the intro by that signal; a vanished reader of
+standard output or error ends it quietly; a terminal closed under it ends it without
+spinning."""
 
 import os
 import random
+import resource
 import select
 import signal
 import subprocess
@@ -19,8 +21,12 @@ import vt  # noqa: E402
 INTRO = pty_test.INTRO
 DISK = pty_test.DISK
 SEED = int(os.environ.get("INTRO_SIGNAL_SEED", time.time_ns() % 100000))
-MOMENTS_PER_SIGNAL = 8
+MOMENTS_PER_SIGNAL = 6
 MAX_CPU_S = 1.0  # the intro sleeps through its waits; anything near its run time is a spin
+
+
+def no_core_dumps():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT's, in the disk directory
 
 
 def drain_until(pid, master, moment, deadline=20):
@@ -72,13 +78,14 @@ class SignalTest(unittest.TestCase):
     def test_restore_signals_at_random_moments(self):
         rng = random.Random(SEED)
         length = self.intro_seconds()
-        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
             # The very start, then anywhere up to a little past the normal end.
             moments = [0.0] + [rng.uniform(0, length + 0.1) for _ in range(MOMENTS_PER_SIGNAL)]
             for delay in moments:
                 what = f"{sig.name} after {delay:.3f}s (seed {SEED})"
                 with self.subTest(what):
-                    pid, master = pty_test.spawn([INTRO, "-C", DISK, "--no-handover"])
+                    pid, master = pty_test.spawn([INTRO, "-C", DISK, "--no-handover"],
+                                                 child_setup=no_core_dumps)
                     out, status = drain_until(pid, master, time.monotonic() + delay)
                     if status is None:
                         os.kill(pid, sig)
