@@ -1,21 +1,41 @@
 // Micro-benchmarks for the paths every frame goes through, so a slowdown shows before
-// it matters.
+// it matters: text output and scrolling on the screen model, window drawing, the whole
+// model run, and the renderer's frame diff on the intro's own frames and on worst cases.
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <random>
+#include <sstream>
 #include <string>
 
+#include "fakes.h"
+#include "intro/program_sequence.h"
+#include "intro/window.h"
+#include "intro_frames.h"
+#include "module_fixtures.h"
 #include "platform/frame_renderer.h"
+#include "runtime/runtime.h"
 #include "runtime/text_screen.h"
 
 namespace {
 
 using namespace intro;
 
+class NullDisplay final : public Display {
+ public:
+  void present(const TextScreen&, FrameKind) override {}
+};
+
 TextScreen textScreen() {
   TextScreen screen;
   screen.setScreenMode(0, 0, 0);
   return screen;
+}
+
+const std::vector<bench::IntroFrame>& introFrames() {
+  static const auto frames = bench::recordIntro(bench::sampleArticlePath());
+  return frames;
 }
 
 void BM_PrintTextBand(benchmark::State& state) {
@@ -27,8 +47,21 @@ void BM_PrintTextBand(benchmark::State& state) {
     screen.printText(band);
     benchmark::DoNotOptimize(screen.cell(8, 80));
   }
+  state.SetItemsProcessed(state.iterations() * 640);
 }
 BENCHMARK(BM_PrintTextBand);
+
+void BM_PrintTextArticleLine(benchmark::State& state) {
+  TextScreen screen = textScreen();
+  int i = 0;
+  for (auto _ : state) {
+    screen.locate(4 + (i++ % 16), 16);
+    screen.printText("Voor u ligt alweer nummer 7 van ons diskblad. Dank");
+    screen.endLine();
+    benchmark::DoNotOptimize(screen.cell(4, 16));
+  }
+}
+BENCHMARK(BM_PrintTextArticleLine);
 
 void BM_Scroll(benchmark::State& state) {
   TextScreen screen = textScreen();
@@ -40,20 +73,75 @@ void BM_Scroll(benchmark::State& state) {
 }
 BENCHMARK(BM_Scroll);
 
-void BM_RenderFullFrame(benchmark::State& state) {
-  TextScreen screen = textScreen();
-  screen.setColors(0, 12);
-  screen.printText(std::string(640, ' '));
+void BM_DrawWindow(benchmark::State& state) {
+  VirtualClock clock;
+  NullDisplay display;
+  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  rt.screen.setScreenMode(0, 0, 0);
   for (auto _ : state) {
-    FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true});
-    benchmark::DoNotOptimize(renderer.render(screen));
+    drawWindow(rt, "14,68,03,22,14,14,S");
+    benchmark::DoNotOptimize(rt.screen.cell(22, 68));
   }
 }
-BENCHMARK(BM_RenderFullFrame);
+BENCHMARK(BM_DrawWindow);
+
+// Everything the model does from the first step to the hand-over, waits on a virtual
+// clock, frames handed to a display that drops them.
+void BM_WholeIntroModel(benchmark::State& state) {
+  std::ifstream in(bench::sampleArticlePath(), std::ios::binary);
+  std::ostringstream article;
+  article << in.rdbuf();
+  testing::MemoryFileSystem files;
+  files.add("R2.ASC", article.str());
+  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
+  for (auto _ : state) {
+    VirtualClock clock;
+    NullDisplay display;
+    testing::RecordingModuleStarter starter;
+    Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+    IntroPorts ports{files, starter, 0x20};
+    benchmark::DoNotOptimize(runIntro(rt, ports));
+  }
+}
+BENCHMARK(BM_WholeIntroModel)->Unit(benchmark::kMicrosecond);
+
+// The renderer on the intro: every frame in turn, from a terminal that shows nothing.
+void BM_RenderIntro(benchmark::State& state) {
+  const auto depth = static_cast<ColorDepth>(state.range(0));
+  const auto& frames = introFrames();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    FrameRenderer renderer(TerminalCaps{depth, 25, 80, true, true});
+    for (const auto& frame : frames) bytes += renderer.render(frame.screen).size();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_RenderIntro)
+    ->Arg(static_cast<int>(ColorDepth::ansi16))
+    ->Arg(static_cast<int>(ColorDepth::truecolor))
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_RenderFirstIntroFrame(benchmark::State& state) {
+  const TextScreen& first = introFrames().front().screen;
+  for (auto _ : state) {
+    FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+    benchmark::DoNotOptimize(renderer.render(first));
+  }
+}
+BENCHMARK(BM_RenderFirstIntroFrame)->Unit(benchmark::kMicrosecond);
+
+// The diff alone: nothing changed, so every cell is compared and nothing written.
+void BM_RenderUnchanged(benchmark::State& state) {
+  const TextScreen& last = introFrames().back().screen;
+  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+  renderer.render(last);
+  for (auto _ : state) benchmark::DoNotOptimize(renderer.render(last));
+}
+BENCHMARK(BM_RenderUnchanged);
 
 void BM_RenderSmallChange(benchmark::State& state) {
   TextScreen screen = textScreen();
-  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true});
+  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
   renderer.render(screen);
   int i = 0;
   for (auto _ : state) {
@@ -63,5 +151,24 @@ void BM_RenderSmallChange(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderSmallChange);
+
+// The worst case: every cell a new glyph in a new colour, every frame.
+void BM_RenderEveryCellChanged(benchmark::State& state) {
+  std::mt19937 random(7);
+  std::vector<TextScreen> screens(8, textScreen());
+  for (TextScreen& s : screens) {
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        s.setColors(static_cast<int>(random() % 16), static_cast<int>(random() % 8));
+        s.locate(r, c);
+        if (r < 25 || c < 80) s.printText(std::string(1, static_cast<char>('!' + random() % 90)));
+      }
+    }
+  }
+  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(renderer.render(screens[i++ % screens.size()]));
+}
+BENCHMARK(BM_RenderEveryCellChanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -200,6 +200,7 @@ int run(const Options& options) {
   } else {
     TerminalCaps caps;
     caps.depth = depth;
+    caps.backColorErase = terminalErasesInColour(env);
     if (headless) {
       out->write(TerminalSession::enterSequence());
     } else {

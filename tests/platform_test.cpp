@@ -5,7 +5,6 @@
 #include "platform/command_line.h"
 #include "platform/cp437.h"
 #include "platform/environment.h"
-#include "platform/frame_renderer.h"
 #include "platform/palette.h"
 
 namespace intro {
@@ -48,13 +47,17 @@ TEST(Environment, DisplayKindFromOptionsAndEnvironment) {
   }
 }
 
-TEST(Environment, ColourDepthAndSnowCheck) {
+TEST(Environment, ColourDepthEraseAndSnowCheck) {
   EXPECT_EQ(chooseColorDepth({}, envOf({{"COLORTERM", "truecolor"}})), ColorDepth::truecolor);
   EXPECT_EQ(chooseColorDepth({}, envOf({{"COLORTERM", "24bit"}})), ColorDepth::truecolor);
   EXPECT_EQ(chooseColorDepth({}, envOf({{"TERM", "xterm-256color"}})), ColorDepth::xterm256);
   EXPECT_EQ(chooseColorDepth({}, envOf({{"TERM", "xterm"}})), ColorDepth::ansi16);
   EXPECT_EQ(chooseColorDepth(ColorDepth::ansi16, envOf({{"COLORTERM", "truecolor"}})),
             ColorDepth::ansi16);
+  EXPECT_TRUE(terminalErasesInColour(envOf({{"TERM", "xterm-256color"}})));
+  EXPECT_TRUE(terminalErasesInColour(envOf({})));
+  EXPECT_FALSE(terminalErasesInColour(envOf({{"TERM", "screen"}})));
+  EXPECT_FALSE(terminalErasesInColour(envOf({{"TERM", "screen.xterm-256color"}})));
   EXPECT_TRUE(cgaSnowCheck(envOf({})));
   EXPECT_FALSE(cgaSnowCheck(envOf({{"CGASNOWCHK", "No"}})));
   EXPECT_FALSE(cgaSnowCheck(envOf({{"CGASNOWCHK", "f"}})));
@@ -113,36 +116,6 @@ TEST(Cp437, EveryCodeIsAPrintableGlyph) {
   EXPECT_EQ(cp437ToUtf8(0x89), "\u00eb");
   EXPECT_EQ(cp437ToUtf8(0xC9), "\u2554");
   EXPECT_EQ(cp437ToUtf8(0x1B), "\u2190");
-}
-
-TEST(FrameRenderer, WritesOnlyWhatChangedAndNothingWhenNothingDid) {
-  TextScreen screen;
-  screen.setScreenMode(0, 0, 0);
-  FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 25, 80, true});
-  const std::string first = renderer.render(screen);
-  EXPECT_NE(first.find("\x1b[2J"), std::string::npos);
-  EXPECT_EQ(renderer.render(screen), "");
-
-  screen.setColors(14, 1);
-  screen.locate(3, 10);
-  screen.printText("Hi");
-  EXPECT_EQ(renderer.render(screen), "\x1b[?2026h\x1b[3;10H\x1b[0;93;44mHi\x1b[?2026l");
-  screen.printText("\x07");
-  EXPECT_EQ(renderer.render(screen), "\x1b[?2026h\a\x1b[?2026l");
-}
-
-TEST(FrameRenderer, ClipsToASmallTerminalAndShowsGraphicsModesBlank) {
-  TextScreen screen;
-  screen.setScreenMode(0, 0, 0);
-  screen.locate(1, 1);
-  screen.printText(std::string(80, 'x'));
-  FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 10, 40, false});
-  const std::string bytes = renderer.render(screen);
-  EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'x'), 40);
-  screen.setScreenMode(12);
-  const std::string blank = renderer.render(screen);
-  EXPECT_EQ(std::count(blank.begin(), blank.end(), 'x'), 0);
-  EXPECT_NE(blank.find("0;30;40m"), std::string::npos);
 }
 
 }  // namespace

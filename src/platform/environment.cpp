@@ -32,6 +32,11 @@ bool terminalIsDumb(const EnvLookup& env) {
   return term && *term == "dumb";
 }
 
+bool terminalErasesInColour(const EnvLookup& env) {
+  const auto term = env("TERM");
+  return !(term && term->rfind("screen", 0) == 0);
+}
+
 DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
                               bool terminalAttached) {
   DisplayKind kind = DisplayKind::vga;

@@ -31,6 +31,10 @@ ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup
 // so the answer changes nothing visible.
 bool cgaSnowCheck(const EnvLookup& env);
 
+// Whether the terminal erases in the current background colour (back-colour erase), as
+// xterm and its kin do; GNU screen (TERM=screen...) erases in the default colours.
+bool terminalErasesInColour(const EnvLookup& env);
+
 // The terminal cannot show anything (TERM=dumb): run headless.
 bool terminalIsDumb(const EnvLookup& env);
 

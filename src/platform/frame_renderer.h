@@ -1,27 +1,37 @@
 #pragma once
 // Turns the model's screen into terminal bytes: a pure function of the new screen and
-// the frame the terminal shows now. Only cells that changed are written; colours and
-// cursor moves are sent only when they change.
+// the frame the terminal shows now. Only cells that look different are written (a blank
+// whose background stays is left alone, whatever its foreground), in as few bytes as the
+// renderer finds: the shortest cursor moves, SGR changes of only what differs, erased
+// runs of blanks where the terminal erases in the current background, and a first frame
+// that starts from a screen cleared in its most common background.
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "platform/cursor_moves.h"
 #include "platform/palette.h"
+#include "platform/pen.h"
 #include "runtime/text_screen.h"
 
 namespace intro {
 
 struct TerminalCaps {
   ColorDepth depth = ColorDepth::truecolor;
-  int rows = 25;     // the terminal's size: cells beyond it are clipped, never wrapped
+  int rows = 25;  // the terminal's size: cells beyond it are clipped, never wrapped
   int columns = 80;
   bool synchronizedUpdate = true;  // wrap each frame in DEC mode 2026
+  // Erasing (ECH, ED) fills with the current background colour (bce); without it the
+  // renderer erases only where the default background is wanted.
+  bool backColorErase = true;
 };
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(TerminalCaps caps) : caps_(caps) {}
+  explicit FrameRenderer(TerminalCaps caps);
 
   // The bytes that bring the terminal from the last rendered frame to `screen`; empty
   // when nothing changed.
@@ -30,27 +40,39 @@ class FrameRenderer {
   // Forget what the terminal shows, so that the next frame redraws every cell (after a
   // resize, a stop and continue, or before the first frame).
   void invalidate() { valid_ = false; }
-  void setCaps(TerminalCaps caps) {
-    caps_ = caps;
-    invalidate();
-  }
+  void setCaps(TerminalCaps caps);
   const TerminalCaps& caps() const { return caps_; }
 
- private:
-  using Grid = std::array<std::array<ScreenCell, TextScreen::kMaxColumns>, TextScreen::kRows>;
+  // One horizontal stretch of a row written with one pen. Public for the tests.
+  struct Piece {
+    int row = 0;
+    int first = 0;  // columns, both inclusive
+    int last = 0;
+    bool blanksOnly = false;  // then any pen with the background will do
+    Pen pen;                  // for blanksOnly only its background counts
+  };
 
-  void moveTo(std::string& out, int row, int column);
-  void setAttribute(std::string& out, std::uint8_t attribute);
+ private:
+  using Grid = std::array<std::array<CellLook, TextScreen::kMaxColumns>, TextScreen::kRows>;
+  struct Output;
+
+  void clearScreen(std::string& out, const Grid& target, int rows, int columns);
+  void collectRow(const Grid& target, int row, int columns, std::vector<Piece>& pieces) const;
+  bool absorbGap(const Grid& target, int row, int columns, Piece& piece) const;
+  void writePiece(Output& out, const Grid& target, const Piece& piece) const;
+  Output writeInOrder(const Grid& target, const std::vector<Piece>& pieces) const;
+  Output writeGreedy(const Grid& target, const std::vector<Piece>& pieces) const;
 
   TerminalCaps caps_;
+  std::array<Pen, 256> pens_{};
   Grid shown_{};
+  std::array<std::array<ScreenCell, TextScreen::kMaxColumns>, TextScreen::kRows> shownCells_{};
   bool valid_ = false;
   int shownColumns_ = 80;
   std::uint64_t bellsSounded_ = 0;
-  // The terminal's cursor and colours after the last frame; 0 / -1 when unknown.
-  int cursorRow_ = 0;
-  int cursorColumn_ = 0;
-  int attribute_ = -1;
+  // The terminal's cursor and pen after the last frame.
+  CursorState cursor_;
+  std::optional<Pen> pen_;
 };
 
 // What a cell looks like: in a graphics mode every cell is a black blank.

@@ -25,6 +25,8 @@ int distance2(Rgb a, int r, int g, int b) {
 
 Rgb vgaColor(int index) { return kVga[static_cast<std::size_t>(index & 15)]; }
 
+int ansiColorNumber(int pcColor) { return kAnsiOrder[static_cast<std::size_t>(pcColor & 7)]; }
+
 int xterm256Index(Rgb color) {
   constexpr std::array<int, 6> kLevels{0, 95, 135, 175, 215, 255};
   const auto nearestLevel = [&](int v) {

@@ -19,6 +19,9 @@ struct Rgb {
 // The sixteen text colours as a VGA shows them (brown is 0xAA5500, not dark yellow).
 Rgb vgaColor(int index);
 
+// The ANSI colour number (0-7, red-green-blue order) of PC colour 0-7 (blue-green-red).
+int ansiColorNumber(int pcColor);
+
 // Nearest xterm 256-colour index (6x6x6 cube and grey ramp).
 int xterm256Index(Rgb color);
 

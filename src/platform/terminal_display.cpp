@@ -1,5 +1,7 @@
 #include "platform/terminal_display.h"
 
+#include <sched.h>
+
 namespace intro {
 
 void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size) {
@@ -26,11 +28,16 @@ void TerminalDisplay::write(const std::string& bytes) {
   if (!bytes.empty() && !out_.write(bytes)) lost_ = true;
 }
 
-void TerminalDisplay::present(const TextScreen& screen, FrameKind) {
+void TerminalDisplay::present(const TextScreen& screen, FrameKind kind) {
   if (lost_) return;
   takeSignals();
   last_ = screen;
   write(renderer_.render(screen));
+  // A pseudo-terminal passes what was written on to its reader by work the kernel queues
+  // on this CPU. After the other frames the program sleeps and that work runs at once;
+  // after the last one it goes straight on (giving the terminal back, starting the main
+  // module) and would hold the frame up by most of a millisecond.
+  if (kind == FrameKind::final) sched_yield();
 }
 
 void TerminalDisplay::refresh() {

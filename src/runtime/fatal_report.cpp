@@ -2,12 +2,22 @@
 
 namespace intro {
 namespace {
-std::string numberText(long long n) { return " " + std::to_string(n) + " "; }
+// Appended piece by piece: GCC 12 misreads `" " + std::to_string(n)` at -O3 as an
+// overlapping copy (-Wrestrict).
+void appendNumberText(std::string& text, long long n) {
+  text += ' ';
+  text += std::to_string(n);
+  text += ' ';
+}
 }  // namespace
 
 std::string fatalErrorReportText(RunError error) {
-  std::string text = "Error" + numberText(error.number);
-  if (error.showsPosition()) text += " at pgm-ctr:" + numberText(error.position);
+  std::string text = "Error";
+  appendNumberText(text, error.number);
+  if (error.showsPosition()) {
+    text += " at pgm-ctr:";
+    appendNumberText(text, error.position);
+  }
   return text;
 }
 

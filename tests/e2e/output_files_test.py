@@ -22,11 +22,12 @@ from screen_files import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in
 TICKS_PER_SECOND = 1193180 / 65536
 
 
-def parse_sgr(params):
-    """(foreground, background, blink) of the truecolor SGR the intro writes."""
-    p = [int(x) for x in params.split(";")]
-    assert p[0] == 0 and p[1:3] == [38, 2] and p[6:8] == [48, 2], params
-    return tuple(p[3:6]), tuple(p[8:11]), p[11:] == [5]
+def parse_sgr(pen):
+    """(foreground, background, blink) of the truecolor pen a cell was drawn with."""
+    foreground, background = pen[0], pen[1]
+    assert foreground[0] == "rgb" and background[0] == "rgb", pen
+    assert not any(pen[2:4]) and not any(pen[5:]), pen  # no bold, underline, reverse, conceal
+    return tuple(foreground[1:]), tuple(background[1:]), pen[4]
 
 
 def psf2(width, height, count, glyph):

@@ -105,6 +105,42 @@ class PtyTest(unittest.TestCase):
         self.assertEqual(len(screen.snapshots), 1)
         self.assertEqual(screen.text(screen.snapshots[0]), expected)
 
+    def test_colours_are_those_of_the_screenshot_on_every_terminal(self):
+        # The renderer sends only what changed, with partial colour changes and erased
+        # runs; the screen the terminal ends up with must still be the model's, cell for
+        # cell: one look per attribute (per background for blanks), different attributes
+        # told apart, on each colour depth and without back-colour erase.
+        cases = [("16 colours", ["--colors", "16"], {}, ("ansi", 3)),
+                 ("truecolor", ["--colors", "truecolor"], {}, ("rgb", 170, 85, 0)),
+                 ("256 colours", ["--colors", "256"], {}, ("256", 130)),
+                 ("GNU screen", ["--colors", "16"], {"TERM": "screen"}, ("ansi", 3))]
+        for name, extra, env, brown in cases:
+            with self.subTest(name):
+                shot = os.path.abspath(f"pty_final_{os.getpid()}.bin")
+                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
+                                     "--screenshot", shot, *extra], env_extra=env)
+                out, status, attrs = run(pid, master)
+                with open(shot, "rb") as f:
+                    cells = f.read()
+                os.unlink(shot)
+                screen = vt.Screen(bce="TERM" not in env)
+                screen.feed(out)
+                self.assertEqual(len(screen.snapshots), 1)
+                grid = screen.snapshots[0]
+                glyphs, blanks = {}, {}
+                for i in range(0, len(cells), 2):
+                    ch, pen = vt.look(grid[i // 160][(i // 2) % 80])
+                    attribute = cells[i + 1]
+                    if ch == " ":
+                        blanks.setdefault(attribute >> 4 & 7, set()).add(pen[1])
+                    else:
+                        glyphs.setdefault(attribute, set()).add(pen)
+                for table in (glyphs, blanks):
+                    looks = [next(iter(v)) for v in table.values()]
+                    self.assertTrue(all(len(v) == 1 for v in table.values()), table)
+                    self.assertEqual(len(set(looks)), len(looks), table)
+                self.assertEqual(blanks[6], {brown})
+
     def test_sigint_during_a_wait_restores_and_ends_by_the_signal(self):
         pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
         cb = once(lambda: (time.sleep(0.2), os.kill(pid, signal.SIGINT)))

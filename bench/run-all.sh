@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the release preset with the benchmarks and runs every measurement: the
+# micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
+# timing in a pseudo-terminal (20 runs, about a minute), and the start-up figures. The
+# figures go into docs/performance.md (between its markers) and the frame-time plot into
+# docs/frame-times.svg; the raw results stay in build-release/bench-results/.
+#
+#   bench/run-all.sh [--quick]     --quick: 3 timing runs and 10 start-up runs
+#
+# Exit status 1 when a target is not met.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+timing_runs=20
+startup_runs=50
+if [[ "${1:-}" == "--quick" ]]; then
+  timing_runs=3
+  startup_runs=10
+fi
+
+cmake --preset release -DINTRO_BUILD_BENCH=ON >/dev/null
+cmake --build --preset release >/dev/null
+out=build-release/bench-results
+mkdir -p "$out"
+status=0
+
+echo "== micro-benchmarks"
+build-release/bench/screen_bench --benchmark_out="$out/screen_bench.json" \
+  --benchmark_out_format=json
+echo "== bytes to the terminal"
+build-release/bench/terminal_bytes --json "$out/terminal_bytes.json" || status=1
+echo "== frame timing on the real clock ($timing_runs runs)"
+python3 bench/frame_timing.py --intro build-release/intro --disk build-release/disk \
+  --runs "$timing_runs" --json "$out/frame_timing.json" --svg docs/frame-times.svg || status=1
+echo "== start-up ($startup_runs runs)"
+python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
+  --runs "$startup_runs" --json "$out/startup.json" || status=1
+
+python3 bench/report.py "$out" docs/performance.md
+echo "== figures written to docs/performance.md"
+exit "$status"
