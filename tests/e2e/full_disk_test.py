@@ -1,7 +1,8 @@
-"""Recordings and screenshots onto a disk with no room: the intro says so, ends with
+"""Recordings and screenshots onto a disk with no room left: the intro says so, ends with
 status 1 (or, handing over, before the main module starts), and leaves no file that
 looks complete, nor harms one that was there before."""
 
+import errno
 import os
 import subprocess
 import sys
@@ -14,6 +15,7 @@ import pty_test  # noqa: E402
 INTRO = pty_test.INTRO
 DISK = pty_test.DISK
 NO_SPACE = "No space left on device"
+FILLER = "filler"
 
 
 def intro(*args, stdin=subprocess.DEVNULL):
@@ -24,10 +26,10 @@ def intro(*args, stdin=subprocess.DEVNULL):
 class FullDiskTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        # A tiny tmpfs is a disk that fills at once; it needs root (or a sandbox that
-        # grants mounts). Without it only /dev/full is tried.
+        # A small tmpfs, filled up before each case; mounting it needs root (or a sandbox
+        # that grants mounts). Without it only /dev/full is tried.
         cls.full = tempfile.mkdtemp(prefix="intro-full-")
-        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=8k", "tmpfs", cls.full],
+        done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", cls.full],
                               capture_output=True)
         cls.mounted = done.returncode == 0
 
@@ -37,11 +39,26 @@ class FullDiskTest(unittest.TestCase):
             subprocess.run(["umount", cls.full], check=True)
         os.rmdir(cls.full)
 
-    def need_full_disk(self):
+    def need_full_disk(self, keep=None, room=4096):
+        """Empties the disk but for `keep` (name, text), then fills it but for `room` bytes:
+        one page lets the intro start writing and run out of space as it goes."""
         if not self.mounted:
             self.skipTest("no small tmpfs can be mounted here")
         for name in os.listdir(self.full):
             os.unlink(os.path.join(self.full, name))
+        if keep:
+            with open(os.path.join(self.full, keep[0]), "w") as f:
+                f.write(keep[1])
+        with open(os.path.join(self.full, FILLER), "wb", buffering=0) as f:
+            try:
+                while True:
+                    f.write(bytes(4096))
+            except OSError as e:
+                self.assertEqual(e.errno, errno.ENOSPC)
+            f.truncate(max(0, f.tell() - room))
+
+    def left(self):
+        return sorted(set(os.listdir(self.full)) - {FILLER})
 
     def assert_told(self, done, what, path, status=1):
         self.assertEqual(done.returncode, status, done.stderr)
@@ -52,23 +69,22 @@ class FullDiskTest(unittest.TestCase):
                          "/dev/full")
 
     def test_nothing_is_left_that_looks_complete(self):
-        self.need_full_disk()
-        for option, what, name in (("--record", "recording", "r.cast"),
-                                   ("--screenshot", "screenshot", "s.html")):
-            with self.subTest(name):
+        for option, what, name, room in (("--record", "recording", "r.cast", 0),
+                                         ("--record", "recording", "r.cast", 4096),
+                                         ("--screenshot", "screenshot", "s.html", 4096)):
+            with self.subTest(name=name, room=room):
+                self.need_full_disk(room=room)
                 path = os.path.join(self.full, name)
                 self.assert_told(intro("--no-handover", option, path), what, path)
-                self.assertEqual(os.listdir(self.full), [], "not even a part file")
+                self.assertEqual(self.left(), [], "not even a part file")
 
     def test_an_older_file_stays_as_it_was(self):
-        self.need_full_disk()
+        self.need_full_disk(keep=("old.cast", "the recording from before\n"))
         path = os.path.join(self.full, "old.cast")
-        with open(path, "w") as f:
-            f.write("the recording from before\n")
         self.assert_told(intro("--no-handover", "--record", path), "recording", path)
         with open(path) as f:
             self.assertEqual(f.read(), "the recording from before\n")
-        self.assertEqual(os.listdir(self.full), ["old.cast"])
+        self.assertEqual(self.left(), ["old.cast"])
 
     def test_told_before_the_main_module_takes_over(self):
         self.need_full_disk()
@@ -77,7 +93,7 @@ class FullDiskTest(unittest.TestCase):
         self.assertIn(b"MAIN.TBC:", done.stdout, "the module still starts")
         self.assert_told(done, "recording", cast, status=0)
         self.assert_told(done, "screenshot", shot, status=0)
-        self.assertEqual(os.listdir(self.full), [])
+        self.assertEqual(self.left(), [])
 
 
 if __name__ == "__main__":
