@@ -88,9 +88,42 @@ bool loadFontIfNeeded(const Options& options, std::optional<CodePageFont>& font)
   }
   FontLoad loaded = loadScreenshotFont(options.font);
   if (!loaded.font) printErr("cannot make a PNG screenshot: " + loaded.error);
-  font = std::move(loaded.font);
+  font = loaded.font;
   return font.has_value();
 }
+
+// Tells what of the screenshot and the recording could not be written, each failure once:
+// at the final frame, because a main module takes the process over right after it and
+// nothing of the intro runs then, and again at the end for what failed since.
+class OutputFileReport final : public Display {
+ public:
+  OutputFileReport(Display& inner, const ScreenshotDisplay* screenshot,
+                   const AsciicastRecorder* recorder)
+      : inner_(inner), screenshot_(screenshot), recorder_(recorder) {}
+  void present(const TextScreen& screen, FrameKind kind) override {
+    inner_.present(screen, kind);
+    if (kind == FrameKind::final) report();
+  }
+  // True when a file could not be written.
+  bool report() {
+    const bool shot = screenshot_ && tell("screenshot", screenshot_->error(), shotTold_);
+    const bool record = recorder_ && tell("recording", recorder_->error(), recordTold_);
+    return shot || record;
+  }
+
+ private:
+  static bool tell(const char* what, const std::string& error, std::string& told) {
+    if (error.empty()) return false;
+    if (error != told) printErr(std::string("cannot write ") + what + " " + error);
+    told = error;
+    return true;
+  }
+
+  Display& inner_;
+  const ScreenshotDisplay* screenshot_;
+  const AsciicastRecorder* recorder_;
+  std::string shotTold_, recordTold_;
+};
 
 // A recording keeps the time the intro saw: virtual under --instant, so that an instant
 // recording still plays at the real pace.
@@ -187,6 +220,8 @@ int run(const Options& options) {
     const ScreenshotStyle style{fileDepth, font ? &*font : nullptr};
     display = &screenshot.emplace(*display, *options.screenshot, style);
   }
+  OutputFileReport fileReport(*display, screenshot ? &*screenshot : nullptr, recorder.get());
+  display = &fileReport;
 
   Runtime rt(defaultStartUp(kind), clock, *display);
   PosixFileSystem files;
@@ -200,18 +235,10 @@ int run(const Options& options) {
   if (session) session->restore();
   if (recorder && !session) recorder->write(TerminalSession::restoreSequence());
   int status = 0;
-  if (recorder) {
-    if (const std::string error = recorder->finish(); !error.empty()) {
-      printErr("cannot write recording " + error);
-      status = kExitFailure;
-    }
-  }
+  if (recorder) recorder->finish();
+  if (fileReport.report()) status = kExitFailure;
   if (terminalDisplay && terminalDisplay->clipped()) {
     printErr("the terminal was smaller than 80x25; the screen was cut to fit");
-  }
-  if (screenshot && !screenshot->error().empty()) {
-    printErr("cannot write screenshot " + screenshot->error());
-    status = kExitFailure;
   }
   if (outcome.end == IntroOutcome::End::fatalError) {
     printErr(trimmedReport(outcome.error));

@@ -98,6 +98,8 @@ TEST(HandOverImage, RefusesWhatNoWriterProduces) {
       {"pendingWrap away from row 24", [=](Bytes& b) { b[screenAt + 4003] = 1; }},
       {"mode 3", [=](Bytes& b) { b[screenAt + 4004] = 3; }},
       {"63 columns", [=](Bytes& b) { b[screenAt + 4006] = 63; }},
+      {"mode 12 with 40 columns",
+       [=](Bytes& b) { b[screenAt + 4004] = 12, b[screenAt + 4006] = 40; }},
       {"kind 7", [=](Bytes& b) { b[screenAt + 4007] = 7; }},
       {"start-up in a graphics mode", [=](Bytes& b) { b[screenAt + 4008] = 12; }},
   };

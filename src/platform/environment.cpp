@@ -68,10 +68,9 @@ ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup
 }
 
 bool cgaSnowCheck(const EnvLookup& env) {
-  const auto value = env("CGASNOWCHK");
-  if (beginsWithYes(value)) return true;
-  if (beginsWithNo(value)) return false;
-  return true;
+  // T or Y switches the wait on, F or N off; without either it is on, as on every
+  // machine whose ROM does not say it is a COMPAQ.
+  return !beginsWithNo(env("CGASNOWCHK"));
 }
 
 }  // namespace intro

@@ -7,7 +7,7 @@
 namespace intro {
 namespace {
 // One tick is 65536/1193180 s; keep the arithmetic exact in 128 bits.
-__extension__ typedef unsigned __int128 Wide;
+__extension__ using Wide = unsigned __int128;
 constexpr Wide kNsPerSecond = 1'000'000'000;
 constexpr Wide kTicksNumerator = 1193180;
 constexpr Wide kTicksDenominator = 65536;

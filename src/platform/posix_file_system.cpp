@@ -31,7 +31,8 @@ class PosixInputFile final : public InputFile {
       const ssize_t n = ::read(fd_, into.data(), into.size());
       if (n >= 0) return {static_cast<std::size_t>(n), {}};
       if (errno == EINTR) continue;
-      // A pipe without data yet counts as the end: nothing here may wait for input.
+      // A pipe or device without data yet counts as the end: nothing here may wait for
+      // input.
       if (errno == EAGAIN) return {0, {}};
       return {0, failureOfErrno(errno)};
     }
@@ -41,17 +42,26 @@ class PosixInputFile final : public InputFile {
   int fd_;
 };
 
+// Why a file that opened cannot be read as one, or 0 when it can.
+int refusalOf(int fd, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  // A terminal is the keyboard, whose keys belong to the main module: never read them.
+  if (::isatty(fd) == 1) return EACCES;
+  return 0;
+}
+
 FileSystem::OpenResult openExactly(const std::string& name) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer.
+  // O_NONBLOCK: opening a FIFO must not wait for a writer, nor reading a device for data.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return {nullptr, failureOfErrno(errno)};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  const int refusal = ::fstat(fd, &st) != 0 ? errno : refusalOf(fd, st);
+  if (refusal != 0) {
     ::close(fd);
-    return {nullptr, failureOfErrno(error)};
+    return {nullptr, failureOfErrno(refusal)};
   }
-  if (!S_ISFIFO(st.st_mode)) {
+  // Only a regular file may keep the reader waiting, and then only for the disk.
+  if (S_ISREG(st.st_mode)) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
@@ -90,8 +100,7 @@ IoFailure failureOfErrno(int error) {
   }
 }
 
-std::optional<std::string> findIgnoringCase(const std::string& directory,
-                                            const std::string& name) {
+std::optional<std::string> findIgnoringCase(const std::string& directory, const std::string& name) {
   DIR* dir = ::opendir(directory.c_str());
   if (!dir) return std::nullopt;
   std::optional<std::string> best;

@@ -4,6 +4,11 @@
 // looked up among the directory's entries ignoring ASCII case; of several such entries
 // the one whose name sorts first byte by byte is used, so the choice never depends on
 // the order in which the directory lists them.
+//
+// Nothing here waits for input: a FIFO or a device is read as what it holds at that
+// moment (a FIFO without a writer, or whose writer has written nothing yet, reads as
+// empty). A directory and a terminal are refused as access denied; a terminal because
+// it is the keyboard, which the program never reads.
 
 #include <optional>
 #include <string>

@@ -35,8 +35,25 @@ struct SignalState {
 };
 SignalState gSignal;
 
-constexpr int kRestoreSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kAllSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+// SIGQUIT too: Ctrl-\ comes from the keyboard like Ctrl-C, and its core dump is no
+// reason to leave the terminal broken.
+constexpr int kRestoreSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+constexpr int kAllSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr std::size_t kSignalCount = std::size(kAllSignals);
+
+// The dispositions found at start, given back when the session ends (and so inherited
+// by the main module as the intro found them).
+struct OriginalHandlers {
+  struct sigaction action[kSignalCount] {};
+  bool taken[kSignalCount]{};
+};
+OriginalHandlers gOriginal;
+
+std::size_t signalIndex(int sig) {
+  std::size_t i = 0;
+  while (i < kSignalCount && kAllSignals[i] != sig) ++i;
+  return i;
+}
 
 void writeRaw(std::string_view bytes) {
   [[maybe_unused]] const ssize_t n = ::write(gSignal.fd, bytes.data(), bytes.size());
@@ -52,6 +69,8 @@ void restoreFromSignal(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);
 }
+
+void install(int sig, void (*handler)(int));
 
 // Ctrl-Z: give the terminal back, stop for real, and take it again on `fg`. The stop
 // happens inside the handler (SIGTSTP unblocked, default action), so the code after
@@ -70,10 +89,7 @@ void stopFromSignal(int) {
   sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
   raise(SIGTSTP);
   // Continued.
-  struct sigaction again {};
-  again.sa_handler = stopFromSignal;
-  sigemptyset(&again.sa_mask);
-  sigaction(SIGTSTP, &again, nullptr);
+  install(SIGTSTP, stopFromSignal);
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
     writeRaw(kEnter);
@@ -82,8 +98,12 @@ void stopFromSignal(int) {
   errno = saved;
 }
 
-void noteContinued(int) { gSignal.continued = 1; }
-void noteResized(int) { gSignal.resized = 1; }
+void noteContinued(int) {
+  gSignal.continued = 1;
+}
+void noteResized(int) {
+  gSignal.resized = 1;
+}
 
 void install(int sig, void (*handler)(int)) {
   struct sigaction action {};
@@ -92,7 +112,18 @@ void install(int sig, void (*handler)(int)) {
   for (int other : kAllSignals) sigaddset(&action.sa_mask, other);
   // A wait sleeping through a signal goes on sleeping; no system call fails with EINTR.
   action.sa_flags = SA_RESTART;
-  sigaction(sig, &action, nullptr);
+  const std::size_t i = signalIndex(sig);
+  if (gOriginal.taken[i]) {
+    sigaction(sig, &action, nullptr);
+    return;
+  }
+  struct sigaction found {};
+  sigaction(sig, nullptr, &found);
+  // A signal ignored at start (nohup, a background job of a shell without job control)
+  // stays ignored: it was not meant for this program.
+  if (found.sa_handler == SIG_IGN) return;
+  sigaction(sig, &action, &gOriginal.action[i]);
+  gOriginal.taken[i] = true;
 }
 
 void installHandlers() {
@@ -102,9 +133,31 @@ void installHandlers() {
   install(SIGWINCH, noteResized);
 }
 
-void defaultHandlers() {
-  for (int sig : kAllSignals) signal(sig, SIG_DFL);
+void originalHandlers() {
+  for (std::size_t i = 0; i < kSignalCount; ++i) {
+    if (!gOriginal.taken[i]) continue;
+    sigaction(kAllSignals[i], &gOriginal.action[i], nullptr);
+    gOriginal.taken[i] = false;
+  }
 }
+
+// Holds the session's signals back while the terminal is half given back; they act,
+// by the dispositions then in force, when the hold ends.
+class SignalHold {
+ public:
+  SignalHold() {
+    sigset_t hold;
+    sigemptyset(&hold);
+    for (int sig : kAllSignals) sigaddset(&hold, sig);
+    sigprocmask(SIG_BLOCK, &hold, &previous_);
+  }
+  ~SignalHold() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+ private:
+  sigset_t previous_{};
+};
 
 }  // namespace
 
@@ -127,8 +180,12 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string_view TerminalSession::enterSequence() { return kEnter; }
-std::string_view TerminalSession::restoreSequence() { return kLeave; }
+std::string_view TerminalSession::enterSequence() {
+  return kEnter;
+}
+std::string_view TerminalSession::restoreSequence() {
+  return kLeave;
+}
 
 void TerminalSession::send(std::string_view bytes) {
   if (out_) {
@@ -179,24 +236,33 @@ TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
   active_ = true;
 }
 
-TerminalSession::~TerminalSession() { restore(); }
+TerminalSession::~TerminalSession() {
+  restore();
+}
 
 void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
-  gSignal.armed = 0;
+  // Still armed while the bytes go out: a signal meanwhile gives the terminal back itself.
   send(kLeave);
-  if (haveSettings_) tcsetattr(fd_, TCSADRAIN, &saved_);
-  defaultHandlers();
+  // Disarmed and not yet restored, a signal would end the program with echo off.
+  const SignalHold hold;
+  gSignal.armed = 0;
+  // TCSANOW: a terminal that has stopped taking output must not keep the program here.
+  if (haveSettings_) tcsetattr(fd_, TCSANOW, &saved_);
+  originalHandlers();
 }
 
 void TerminalSession::release() {
+  const SignalHold hold;
   active_ = false;
   gSignal.armed = 0;
-  defaultHandlers();
+  originalHandlers();
 }
 
-TerminalSession::Size TerminalSession::size() const { return terminalSize(fd_); }
+TerminalSession::Size TerminalSession::size() const {
+  return terminalSize(fd_);
+}
 
 TerminalSession::Size terminalSize(int fd) {
   winsize ws{};

@@ -1,7 +1,7 @@
 #pragma once
 // The user's terminal while the program owns it: alternate screen, hidden cursor,
 // autowrap off, echo off. Whatever way the program ends (normal end, fatal error,
-// exception, SIGINT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
+// exception, SIGINT, SIGQUIT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
 // the program is stopped (Ctrl-Z) the user has it too.
 //
 // Typed keys are never read, echoed or flushed: settings change with TCSANOW or

@@ -1,5 +1,7 @@
 #include "runtime/screen_state.h"
 
+#include <optional>
+
 #include "runtime/run_error.h"
 
 namespace intro {
@@ -21,12 +23,18 @@ bool isColumnCount(int columns) {
   return columns == 40 || columns == 80;
 }
 
+// A graphics mode has the columns it gives; only text mode 0 keeps those it found.
+bool isColumnCountOf(DisplayMode mode, int columns) {
+  const std::optional<int> given = modeColumns(mode.number);
+  return given ? *given == columns : isColumnCount(columns);
+}
+
 }  // namespace
 
 bool isConsistent(const ScreenState& s) {
   return isConsistentMode(s.kind, s.mode) && isConsistentMode(s.kind, s.startUpMode) &&
-         s.startUpMode.isText() && isColumnCount(s.columns) && isColumnCount(s.startUpColumns) &&
-         isConsistentCursor(s);
+         s.startUpMode.isText() && isColumnCountOf(s.mode, s.columns) &&
+         isColumnCount(s.startUpColumns) && isConsistentCursor(s);
 }
 
 TextScreen::TextScreen(const ScreenState& state)

@@ -33,7 +33,8 @@ struct ScreenState {
 };
 
 // Whether a state could have come from a TextScreen: a mode the kind accepts (mode 0 of a
-// monochrome kind without colour switch), 40 or 80 columns, the cursor on the screen or,
+// monochrome kind without colour switch), 40 or 80 columns (in a graphics mode the
+// columns that mode gives), the cursor on the screen or,
 // with pendingWrap, at row 24, column 0.
 bool isConsistent(const ScreenState& state);
 

@@ -96,6 +96,9 @@ class TextScreen {
   // Bell codes written so far; the presenter sounds the ones it has not sounded yet.
   std::uint64_t bellCount() const { return bellCount_; }
 
+  // Every page, the cursor, colours and mode: what tells one screen state from another.
+  friend bool operator==(const TextScreen&, const TextScreen&) = default;
+
  private:
   using Page = std::array<std::array<ScreenCell, kMaxColumns>, kRows>;
 

@@ -25,10 +25,12 @@ def set_size(fd, rows, columns):
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
 
-def spawn(argv, rows=25, columns=80, env_extra=None):
+def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
     pid, master = pty.fork()
     if pid == 0:
         set_size(sys.stdin.fileno(), rows, columns)
+        if child_setup:
+            child_setup()
         env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
         env.pop("NO_COLOR", None)
         env.update(env_extra or {})
@@ -99,6 +101,7 @@ class PtyTest(unittest.TestCase):
         self.assertTrue(os.WIFEXITED(status))
         self.assertEqual(os.WEXITSTATUS(status), 0)
         self.assert_restored(screen, attrs)
+        self.assertEqual(screen.cut, 0, "no sequence cut off")
         self.assertEqual(len(screen.snapshots), 1)
         self.assertEqual(screen.text(screen.snapshots[0]), expected)
 

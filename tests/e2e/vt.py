@@ -11,6 +11,12 @@ erase (bce), else in the default one."""
 import re
 
 CSI = re.compile(rb"\x1b\[([?]?)([0-9;]*)([A-Za-z@])")
+# A sequence or character cut off by the next ESC, as when a signal handler gives the
+# terminal back in the middle of a frame: terminals drop the unfinished part and start
+# on the new sequence.
+CUT_CSI = re.compile(rb"\x1b(\[[?]?[0-9;]*)?(?=\x1b)")
+CUT_UTF8 = re.compile(
+    rb"(?:[\xc0-\xdf]|[\xe0-\xef][\x80-\xbf]?|[\xf0-\xf7][\x80-\xbf]{0,2})(?=\x1b)")
 
 PLAIN = (None, None, False, False, False, False, False)
 FLAGS = {1: 2, 4: 3, 5: 4, 7: 5, 8: 6}  # SGR on-code -> pen index; off-codes are 20 + n
@@ -35,6 +41,7 @@ class Screen:
         self.autowrap = True
         self.sync_depth = 0
         self.bells = 0
+        self.cut = 0
         self.row, self.col = 1, 1
         self.pen = PLAIN
         self.main = self._blank()
@@ -56,7 +63,11 @@ class Screen:
         i = 0
         while i < len(data):
             b = data[i]
-            if b == 0x1B:
+            cut = CUT_CSI.match(data, i) or CUT_UTF8.match(data, i)
+            if cut:
+                self.cut += 1
+                i = cut.end()
+            elif b == 0x1B:
                 m = CSI.match(data, i)
                 if not m:
                     raise ValueError(f"unknown escape at {i}: {data[i:i+12]!r}")
@@ -73,6 +84,8 @@ class Screen:
                 i += n
 
     def _put(self, ch):
+        if 0x80 <= ord(ch) <= 0x9F:
+            raise ValueError(f"C1 control U+{ord(ch):04X}: some terminals obey it")
         if not (1 <= self.row <= self.rows and 1 <= self.col <= self.columns):
             raise ValueError(f"write outside the terminal at {self.row},{self.col}")
         self.grid[self.row - 1][self.col - 1] = (ch, self.pen)
