@@ -1,7 +1,6 @@
 #include "platform/module_exec.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

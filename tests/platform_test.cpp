@@ -29,17 +29,22 @@ TEST(Environment, DisplayKindFromOptionsAndEnvironment) {
   const Case cases[] = {
       {"colour terminal", {}, {{"TERM", "xterm"}}, true, DisplayKind::vga},
       {"NO_COLOR set", {}, {{"TERM", "xterm"}, {"NO_COLOR", "1"}}, true, DisplayKind::mda},
-      {"NO_COLOR empty is ignored", {}, {{"TERM", "xterm"}, {"NO_COLOR", ""}}, true,
+      {"NO_COLOR empty is ignored",
+       {},
+       {{"TERM", "xterm"}, {"NO_COLOR", ""}},
+       true,
        DisplayKind::vga},
       {"terminal without colours", {}, {{"TERM", "dumb"}}, true, DisplayKind::mda},
       {"no TERM on a terminal", {}, {}, true, DisplayKind::mda},
       {"no terminal at all", {}, {}, false, DisplayKind::vga},
       {"HERC=Y on mono", {}, {{"NO_COLOR", "1"}, {"HERC", "Y"}}, true, DisplayKind::hercules},
-      {"HINCOLOR=true on mono", DisplayKind::mda, {{"HINCOLOR", "true"}}, true,
+      {"HINCOLOR=true on mono",
+       DisplayKind::mda,
+       {{"HINCOLOR", "true"}},
+       true,
        DisplayKind::hercules},
       {"HERC=no on mono", DisplayKind::mda, {{"HERC", "no"}}, true, DisplayKind::mda},
-      {"HERC on colour changes nothing", DisplayKind::cga, {{"HERC", "y"}}, true,
-       DisplayKind::cga},
+      {"HERC on colour changes nothing", DisplayKind::cga, {{"HERC", "y"}}, true, DisplayKind::cga},
       {"option wins", DisplayKind::ega, {{"NO_COLOR", "1"}}, true, DisplayKind::ega},
   };
   for (const Case& c : cases) {
@@ -78,9 +83,8 @@ TEST(CommandLine, OptionsAndRefusals) {
   EXPECT_EQ(ok.options.record, "run.cast");
 
   const std::vector<std::vector<std::string>> bad = {
-      {"--display", "tandy"}, {"--display"}, {"--frobnicate"}, {"file"},
-      {"--instant=1"},        {"--colors", "8"}, {"-C"},       {"--screenshot="},
-      {"--record"},           {"--font="}};
+      {"--display", "tandy"}, {"--display"}, {"--frobnicate"},  {"file"},     {"--instant=1"},
+      {"--colors", "8"},      {"-C"},        {"--screenshot="}, {"--record"}, {"--font="}};
   for (const auto& args : bad) {
     EXPECT_NE(parseCommandLine(args).error, "") << args[0];
   }
@@ -99,9 +103,9 @@ TEST(Palette, MonochromeDisplaysShowIntensityUnderlineReverseAndBlink) {
     std::uint8_t attribute;
     const char* sgr;
   };
-  const Case cases[] = {{0x07, "0"},   {0x0F, "0;1"}, {0x01, "0;4"}, {0x09, "0;1;4"},
-                        {0x70, "0;7"}, {0xF0, "0;7;5"}, {0x00, "0;8"}, {0x87, "0;5"},
-                        {0x1F, "0;1"}};
+  const Case cases[] = {{0x07, "0"},     {0x0F, "0;1"}, {0x01, "0;4"},
+                        {0x09, "0;1;4"}, {0x70, "0;7"}, {0xF0, "0;7;5"},
+                        {0x00, "0;8"},   {0x87, "0;5"}, {0x1F, "0;1"}};
   for (const Case& c : cases) {
     EXPECT_EQ(sgrParameters(c.attribute, ColorDepth::monochrome), c.sgr) << int{c.attribute};
   }

@@ -124,9 +124,8 @@ TEST(TextScreen, SetColorsFoldsBackgroundsAndSetsBlinkFromTheForeground) {
     int fg, bg;
     std::uint8_t attribute;
   };
-  const Case cases[] = {{0, 12, 0x40}, {0, 15, 0x70}, {14, 14, 0x6E}, {15, 1, 0x1F},
-                        {8, 0, 0x08},  {7, 12, 0x47}, {0, 9, 0x10},   {31, 8, 0x8F},
-                        {16, 7, 0xF0}};
+  const Case cases[] = {{0, 12, 0x40}, {0, 15, 0x70}, {14, 14, 0x6E}, {15, 1, 0x1F}, {8, 0, 0x08},
+                        {7, 12, 0x47}, {0, 9, 0x10},  {31, 8, 0x8F},  {16, 7, 0xF0}};
   for (const Case& c : cases) {
     TextScreen s = textMode0();
     s.setColors(c.fg, c.bg);
@@ -141,12 +140,18 @@ TEST(TextScreen, RefusedArgumentsRaiseFiveAndChangeNothing) {
   s.printText("abc");
   const TextScreen before = s;
   const std::function<void()> refused[] = {
-      [&] { s.locate(26, 1); },       [&] { s.locate(1, 81); },
-      [&] { s.locate(0, 5); },        [&] { s.readChar(25, 81); },
-      [&] { s.setColors(32, 0); },    [&] { s.setColors(0, 16); },
-      [&] { s.setColors(-1, 0); },    [&] { s.setScreenMode(3); },
-      [&] { s.setScreenMode(13); },   [&] { s.setScreenMode(-1); },
-      [&] { s.setScreenMode(0, 0, 4); }, [&] { s.setScreenMode(0, 0, 0, -1); },
+      [&] { s.locate(26, 1); },
+      [&] { s.locate(1, 81); },
+      [&] { s.locate(0, 5); },
+      [&] { s.readChar(25, 81); },
+      [&] { s.setColors(32, 0); },
+      [&] { s.setColors(0, 16); },
+      [&] { s.setColors(-1, 0); },
+      [&] { s.setScreenMode(3); },
+      [&] { s.setScreenMode(13); },
+      [&] { s.setScreenMode(-1); },
+      [&] { s.setScreenMode(0, 0, 4); },
+      [&] { s.setScreenMode(0, 0, 0, -1); },
       [&] { s.setScreenMode(12, {}, 1); },
   };
   for (std::size_t i = 0; i < std::size(refused); ++i) {

@@ -26,8 +26,8 @@ TEST(Timing, WaitTicksCountsTickChanges) {
     double seconds;
     std::uint32_t ticks;
   };
-  const Case cases[] = {{0, 0},      {0.02, 0},  {0.0274, 0}, {0.0275, 1},
-                        {0.03, 1},   {1, 18},    {86400, 1573040}};
+  const Case cases[] = {{0, 0},    {0.02, 0}, {0.0274, 0},     {0.0275, 1},
+                        {0.03, 1}, {1, 18},   {86400, 1573040}};
   for (const Case& c : cases) EXPECT_EQ(waitTicks(c.seconds), c.ticks) << c.seconds;
   for (double bad : {-0.001, 86400.001}) {
     EXPECT_EQ(serviceError([&] { waitTicks(bad); }), err::kIllegalFunctionCall) << bad;
@@ -64,8 +64,8 @@ TEST(Numeric, RoundsHalfToEvenAndRefusesOutOfRange) {
     double value;
     std::int16_t result;
   };
-  const Case cases[] = {{2.5, 2},   {3.5, 4},      {-2.5, -2},     {-3.5, -4},  {0.49, 0},
-                        {1.51, 2},  {32767.4, 32767}, {-32768.5, -32768}, {12.0, 12}};
+  const Case cases[] = {{2.5, 2},  {3.5, 4},         {-2.5, -2},         {-3.5, -4}, {0.49, 0},
+                        {1.51, 2}, {32767.4, 32767}, {-32768.5, -32768}, {12.0, 12}};
   for (const Case& c : cases) EXPECT_EQ(toInt16(c.value), c.result) << c.value;
   EXPECT_EQ(serviceError([] { toInt16(32767.5); }), err::kOverflow);
   EXPECT_EQ(serviceError([] { toInt16(-32769); }), err::kOverflow);

@@ -33,8 +33,7 @@ std::optional<DisplayKind> parseDisplayKind(std::string_view name) {
 }
 
 bool isMonochrome(DisplayKind kind) {
-  return kind == DisplayKind::mda || kind == DisplayKind::hercules ||
-         kind == DisplayKind::egaMono;
+  return kind == DisplayKind::mda || kind == DisplayKind::hercules || kind == DisplayKind::egaMono;
 }
 
 bool acceptsMode(DisplayKind kind, int mode) {
@@ -88,6 +87,8 @@ std::optional<int> modeColumns(int mode) {
   return (mode == 1 || mode == 7) ? 40 : 80;
 }
 
-int equipmentDisplayBits(DisplayKind kind) { return isMonochrome(kind) ? 3 : 2; }
+int equipmentDisplayBits(DisplayKind kind) {
+  return isMonochrome(kind) ? 3 : 2;
+}
 
 }  // namespace intro

@@ -26,8 +26,12 @@ Int convert(double value) {
 }
 }  // namespace
 
-std::int16_t toInt16(double value) { return convert<std::int16_t>(value); }
-std::uint32_t toUint32(double value) { return convert<std::uint32_t>(value); }
+std::int16_t toInt16(double value) {
+  return convert<std::int16_t>(value);
+}
+std::uint32_t toUint32(double value) {
+  return convert<std::uint32_t>(value);
+}
 
 std::int16_t addInt16(std::int16_t a, std::int16_t b) {
   const int sum = a + b;

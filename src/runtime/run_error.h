@@ -63,6 +63,8 @@ struct FatalError : std::exception {
   RunError error;
 };
 
-[[noreturn]] inline void fail(ErrorNumber n) { throw ServiceFailure(n); }
+[[noreturn]] inline void fail(ErrorNumber n) {
+  throw ServiceFailure(n);
+}
 
 }  // namespace intro

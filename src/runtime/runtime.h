@@ -44,7 +44,9 @@ class Runtime {
     }
   }
 
-  void delaySeconds(double seconds) { intro::delaySeconds(seconds, screen, display_, clock_, numeric); }
+  void delaySeconds(double seconds) {
+    intro::delaySeconds(seconds, screen, display_, clock_, numeric);
+  }
   void present(FrameKind kind) { display_.present(screen, kind); }
   TickClock& clock() { return clock_; }
 
