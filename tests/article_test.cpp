@@ -153,34 +153,25 @@ TEST(LoadArticle, FailuresMapToErrorNumbersAtTheirStep) {
   EXPECT_EQ(load(cut).error, (RunError{71, pos::kArticleRead}));
 }
 
-ErrorNumber serviceError(auto&& f) {
-  try {
-    f();
-  } catch (const ServiceFailure& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 TEST(FileServices, FileNumberRulesAndReadingPastTheEnd) {
   testing::MemoryFileSystem files;
   files.add("F", "A\r\n");
   FileServices io(files);
-  EXPECT_EQ(serviceError([&] { io.atEnd(1); }), err::kBadFileNumber);
-  EXPECT_EQ(serviceError([&] { io.readLine(1); }), err::kBadFileNumber);
-  EXPECT_EQ(serviceError([&] { io.openInput("F", 0); }), err::kBadFileNumber);
-  EXPECT_EQ(serviceError([&] { io.openInput("F", 256); }), err::kBadFileNumber);
+  EXPECT_EQ(testing::serviceError([&] { io.atEnd(1); }), err::kBadFileNumber);
+  EXPECT_EQ(testing::serviceError([&] { io.readLine(1); }), err::kBadFileNumber);
+  EXPECT_EQ(testing::serviceError([&] { io.openInput("F", 0); }), err::kBadFileNumber);
+  EXPECT_EQ(testing::serviceError([&] { io.openInput("F", 256); }), err::kBadFileNumber);
   io.openInput("F", 1);
   const int opens = files.opens;
-  EXPECT_EQ(serviceError([&] { io.openInput("F", 1); }), err::kFileAlreadyOpen);
+  EXPECT_EQ(testing::serviceError([&] { io.openInput("F", 1); }), err::kFileAlreadyOpen);
   EXPECT_EQ(files.opens, opens);  // refused before the platform is asked
   EXPECT_FALSE(io.atEnd(1));
   EXPECT_EQ(io.readLine(1), "A");
   EXPECT_TRUE(io.atEnd(1));
-  EXPECT_EQ(serviceError([&] { io.readLine(1); }), err::kInputPastEnd);
+  EXPECT_EQ(testing::serviceError([&] { io.readLine(1); }), err::kInputPastEnd);
   io.openInput("F", 2);
   io.closeAllFiles();
-  EXPECT_EQ(serviceError([&] { io.atEnd(2); }), err::kBadFileNumber);
+  EXPECT_EQ(testing::serviceError([&] { io.atEnd(2); }), err::kBadFileNumber);
   io.openInput("F", 1);  // the number is free again
 }
 

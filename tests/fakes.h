@@ -12,9 +12,20 @@
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/file_system.h"
+#include "runtime/run_error.h"
 #include "runtime/text_screen.h"
 
 namespace intro::testing {
+
+// The error number a service raised while running `f`, or 0 when it raised none.
+ErrorNumber serviceError(auto&& f) {
+  try {
+    f();
+  } catch (const ServiceFailure& e) {
+    return e.number;
+  }
+  return 0;
+}
 
 class RecordingDisplay final : public Display {
  public:

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "fakes.h"
 #include "runtime/run_error.h"
 
 namespace intro {
@@ -21,15 +22,6 @@ std::string rowText(const TextScreen& s, int row) {
   std::string out;
   for (int c = 1; c <= s.columns(); ++c) out += static_cast<char>(s.cell(row, c).character);
   return out;
-}
-
-ErrorNumber errorOf(auto&& f) {
-  try {
-    f();
-  } catch (const ServiceFailure& e) {
-    return e.number;
-  }
-  return 0;
 }
 
 TEST(TextScreen, SixHundredFortySpacesFromRow17EndInPendingWrapWithoutScroll) {
@@ -155,7 +147,7 @@ TEST(TextScreen, RefusedArgumentsRaiseFiveAndChangeNothing) {
       [&] { s.setScreenMode(12, {}, 1); },
   };
   for (std::size_t i = 0; i < std::size(refused); ++i) {
-    EXPECT_EQ(errorOf(refused[i]), err::kIllegalFunctionCall) << "case " << i;
+    EXPECT_EQ(testing::serviceError(refused[i]), err::kIllegalFunctionCall) << "case " << i;
     EXPECT_EQ(s.cursor(), before.cursor()) << "case " << i;
     EXPECT_EQ(s.currentAttribute(), before.currentAttribute()) << "case " << i;
     EXPECT_EQ(s.mode(), before.mode()) << "case " << i;
@@ -191,7 +183,7 @@ TEST(TextScreen, SameModeKeepsEverythingAndAModeChangeClears) {
 TEST(TextScreen, ColumnCountFollowsTheMode) {
   TextScreen s = textMode0(40);
   EXPECT_EQ(s.columns(), 40);
-  EXPECT_EQ(errorOf([&] { s.locate(1, 41); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(testing::serviceError([&] { s.locate(1, 41); }), err::kIllegalFunctionCall);
   s.locate(1, 40);
   s.printText("ab");  // fit rule with 40 in place of 80
   EXPECT_EQ(s.cell(2, 1).character, 'a');

@@ -12,15 +12,6 @@
 namespace intro {
 namespace {
 
-ErrorNumber serviceError(auto&& f) {
-  try {
-    f();
-  } catch (const ServiceFailure& e) {
-    return e.number;
-  }
-  return 0;
-}
-
 TEST(Timing, WaitTicksCountsTickChanges) {
   struct Case {
     double seconds;
@@ -30,7 +21,7 @@ TEST(Timing, WaitTicksCountsTickChanges) {
                         {0.03, 1}, {1, 18},   {86400, 1573040}};
   for (const Case& c : cases) EXPECT_EQ(waitTicks(c.seconds), c.ticks) << c.seconds;
   for (double bad : {-0.001, 86400.001}) {
-    EXPECT_EQ(serviceError([&] { waitTicks(bad); }), err::kIllegalFunctionCall) << bad;
+    EXPECT_EQ(testing::serviceError([&] { waitTicks(bad); }), err::kIllegalFunctionCall) << bad;
   }
 }
 
@@ -53,7 +44,7 @@ TEST(Timing, APendingFaultIsRaisedAfterTheFirstTick) {
   TextScreen screen;
   NumericState numeric;
   numeric.recordFault(err::kOverflow);
-  EXPECT_EQ(serviceError([&] { delaySeconds(1, screen, display, clock, numeric); }),
+  EXPECT_EQ(testing::serviceError([&] { delaySeconds(1, screen, display, clock, numeric); }),
             err::kOverflow);
   EXPECT_EQ(clock.ticks(), 1u);
   EXPECT_EQ(numeric.pending(), 0);
@@ -67,10 +58,10 @@ TEST(Numeric, RoundsHalfToEvenAndRefusesOutOfRange) {
   const Case cases[] = {{2.5, 2},  {3.5, 4},         {-2.5, -2},         {-3.5, -4}, {0.49, 0},
                         {1.51, 2}, {32767.4, 32767}, {-32768.5, -32768}, {12.0, 12}};
   for (const Case& c : cases) EXPECT_EQ(toInt16(c.value), c.result) << c.value;
-  EXPECT_EQ(serviceError([] { toInt16(32767.5); }), err::kOverflow);
-  EXPECT_EQ(serviceError([] { toInt16(-32769); }), err::kOverflow);
-  EXPECT_EQ(serviceError([] { toInt16(std::nan("")); }), err::kIllegalFunctionCall);
-  EXPECT_EQ(serviceError([] { addInt16(32767, 1); }), err::kOverflow);
+  EXPECT_EQ(testing::serviceError([] { toInt16(32767.5); }), err::kOverflow);
+  EXPECT_EQ(testing::serviceError([] { toInt16(-32769); }), err::kOverflow);
+  EXPECT_EQ(testing::serviceError([] { toInt16(std::nan("")); }), err::kIllegalFunctionCall);
+  EXPECT_EQ(testing::serviceError([] { addInt16(32767, 1); }), err::kOverflow);
   NumericState numeric;
   numeric.toFloat32(1e39);
   EXPECT_EQ(numeric.pending(), err::kOverflow);

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/text_screen.h"
+
 // Not assert(): it must hold in every build type, and say which invariant broke.
 #define FUZZ_CHECK(holds, what) ::intro::fuzz::checkAt((holds), (what), __FILE__, __LINE__)
 
@@ -19,6 +21,17 @@ inline void checkAt(bool holds, std::string_view what, const char* file, int lin
   std::fprintf(stderr, "invariant broken at %s:%d: %.*s\n", file, line,
                static_cast<int>(what.size()), what.data());
   std::abort();
+}
+
+// The cursor is on the screen, or in pendingWrap on row 24 with no column.
+inline void checkCursorValid(const TextScreen& s) {
+  const Position p = s.cursor();
+  if (s.pendingWrap()) {
+    FUZZ_CHECK(p.row == 24 && p.column == 0, "pendingWrap is row 24 with no column");
+  } else {
+    FUZZ_CHECK(p.row >= 1 && p.row <= 25 && p.column >= 1 && p.column <= s.columns(),
+               "the cursor is on the screen");
+  }
 }
 
 // Reads the input front to back; past its end every read gives 0 or an empty text, so a

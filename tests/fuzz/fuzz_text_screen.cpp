@@ -36,13 +36,7 @@ bool isControlCode(std::uint8_t code) {
 }
 
 void checkState(const TextScreen& s) {
-  const Position p = s.cursor();
-  if (s.pendingWrap()) {
-    FUZZ_CHECK(p.row == 24 && p.column == 0, "pendingWrap is row 24 with no column");
-  } else {
-    FUZZ_CHECK(p.row >= 1 && p.row <= 25 && p.column >= 1 && p.column <= s.columns(),
-               "the cursor is on the screen");
-  }
+  fuzz::checkCursorValid(s);
   FUZZ_CHECK(s.columns() == 40 || s.columns() == 80, "40 or 80 columns");
   FUZZ_CHECK(acceptsMode(s.kind(), s.mode().number), "a mode the display offers");
   FUZZ_CHECK(!isMonochrome(s.kind()) || !s.mode().colourSwitch, "no colour switch on monochrome");

@@ -53,16 +53,6 @@ Cells cellsOf(const TextScreen& s) {
   return out;
 }
 
-void checkCursor(const TextScreen& s) {
-  const Position p = s.cursor();
-  if (s.pendingWrap()) {
-    FUZZ_CHECK(p.row == 24 && p.column == 0, "pendingWrap is row 24 with no column");
-  } else {
-    FUZZ_CHECK(p.row >= 1 && p.row <= 25 && p.column >= 1 && p.column <= s.columns(),
-               "the cursor is on the screen");
-  }
-}
-
 struct Box {
   int x1, x2, y1, y2;
   std::uint8_t attribute;
@@ -132,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const FatalError& fatal) {
     error = fatal.error;
   }
-  checkCursor(rt.screen);
+  fuzz::checkCursorValid(rt.screen);
   FUZZ_CHECK(display.frames.empty(), "drawing a window shows no frame by itself");
   if (error) {
     FUZZ_CHECK(error->number == err::kIllegalFunctionCall || error->number == err::kOverflow,
