@@ -90,7 +90,7 @@ TEST(NumberValue, ReadsTheNumberAtTheStart) {
 
 TEST(WindowSpec, FieldsStandAtFixedPositions) {
   struct Case {
-    const char* spec;
+    const char* descriptor;
     float x1, x2, y1, y2, fg, bg;
     bool shadow;
   };
@@ -105,14 +105,14 @@ TEST(WindowSpec, FieldsStandAtFixedPositions) {
       {"", 0, 0, 0, 0, 0, 0, false},
   };
   for (const Case& c : cases) {
-    const WindowFields f = readWindowSpec(c.spec);
-    EXPECT_EQ(f.x1, c.x1) << c.spec;
-    EXPECT_EQ(f.x2, c.x2) << c.spec;
-    EXPECT_EQ(f.y1, c.y1) << c.spec;
-    EXPECT_EQ(f.y2, c.y2) << c.spec;
-    EXPECT_EQ(f.foreground, c.fg) << c.spec;
-    EXPECT_EQ(f.background, c.bg) << c.spec;
-    EXPECT_EQ(f.shadow, c.shadow) << c.spec;
+    const WindowFields f = readWindowSpec(c.descriptor);
+    EXPECT_EQ(f.x1, c.x1) << c.descriptor;
+    EXPECT_EQ(f.x2, c.x2) << c.descriptor;
+    EXPECT_EQ(f.y1, c.y1) << c.descriptor;
+    EXPECT_EQ(f.y2, c.y2) << c.descriptor;
+    EXPECT_EQ(f.foreground, c.fg) << c.descriptor;
+    EXPECT_EQ(f.background, c.bg) << c.descriptor;
+    EXPECT_EQ(f.shadow, c.shadow) << c.descriptor;
   }
 }
 
@@ -132,9 +132,9 @@ struct Scene {
     }
     rt.screen.locate(1, 1);
   }
-  std::optional<RunError> draw(std::string_view spec) {
+  std::optional<RunError> draw(std::string_view descriptor) {
     try {
-      drawWindow(rt, spec);
+      drawWindow(rt, descriptor);
     } catch (const FatalError& fatal) {
       return fatal.error;
     }
@@ -161,7 +161,7 @@ void expectWindow(Grid& g, int x1, int x2, int y1, int y2, std::uint8_t attr, bo
 
 TEST(DrawWindow, FramesShadowsAndDegenerateShapes) {
   struct Case {
-    const char* spec;
+    const char* descriptor;
     int x1, x2, y1, y2;
     std::uint8_t attr;
     bool shadow;
@@ -182,20 +182,20 @@ TEST(DrawWindow, FramesShadowsAndDegenerateShapes) {
     Scene scene;
     Grid want(scene.rt.screen);
     expectWindow(want, c.x1, c.x2, c.y1, c.y2, c.attr, c.shadow);
-    EXPECT_EQ(scene.draw(c.spec), std::nullopt) << c.spec;
-    EXPECT_EQ(testing::differences(scene.rt.screen, want), "") << c.spec;
-    EXPECT_EQ(scene.rt.screen.currentAttribute(), c.shadow ? 0x08 : c.attr) << c.spec;
+    EXPECT_EQ(scene.draw(c.descriptor), std::nullopt) << c.descriptor;
+    EXPECT_EQ(testing::differences(scene.rt.screen, want), "") << c.descriptor;
+    EXPECT_EQ(scene.rt.screen.currentAttribute(), c.shadow ? 0x08 : c.attr) << c.descriptor;
     if (c.cursor.column <= 80) {
-      EXPECT_EQ(scene.rt.screen.cursor(), c.cursor) << c.spec;
+      EXPECT_EQ(scene.rt.screen.cursor(), c.cursor) << c.descriptor;
     } else {
-      EXPECT_TRUE(scene.rt.screen.pendingWrap()) << c.spec;
+      EXPECT_TRUE(scene.rt.screen.pendingWrap()) << c.descriptor;
     }
   }
 }
 
 TEST(DrawWindow, FailsAtTheFirstOperationThatUsesABadValue) {
   struct Case {
-    const char* spec;
+    const char* descriptor;
     CodePosition position;
     void (*drawnBefore)(Grid&);  // what stays drawn
   };
@@ -245,8 +245,9 @@ TEST(DrawWindow, FailsAtTheFirstOperationThatUsesABadValue) {
     Scene scene;
     Grid want(scene.rt.screen);
     c.drawnBefore(want);
-    EXPECT_EQ(scene.draw(c.spec), (RunError{err::kIllegalFunctionCall, c.position})) << c.spec;
-    EXPECT_EQ(testing::differences(scene.rt.screen, want), "") << c.spec;
+    EXPECT_EQ(scene.draw(c.descriptor), (RunError{err::kIllegalFunctionCall, c.position}))
+        << c.descriptor;
+    EXPECT_EQ(testing::differences(scene.rt.screen, want), "") << c.descriptor;
   }
 }
 

@@ -11,8 +11,8 @@ constexpr std::size_t kMaxTextBytes = 32767;
 constexpr int kShadowForeground = 8;
 constexpr int kShadowBackground = 0;
 
-float field(std::string_view spec, std::size_t first) {
-  return first < spec.size() ? numberValue(spec.substr(first, 2)) : 0.0f;
+float field(std::string_view descriptor, std::size_t first) {
+  return first < descriptor.size() ? numberValue(descriptor.substr(first, 2)) : 0.0f;
 }
 
 struct Frame {
@@ -110,15 +110,15 @@ class WindowPainter {
 
 }  // namespace
 
-WindowFields readWindowSpec(std::string_view spec) {
+WindowFields readWindowSpec(std::string_view descriptor) {
   WindowFields f;
-  f.x1 = field(spec, 0);
-  f.x2 = field(spec, 3);
-  f.y1 = field(spec, 6);
-  f.y2 = field(spec, 9);
-  f.foreground = field(spec, 12);
-  f.background = field(spec, 15);
-  f.shadow = !spec.empty() && spec.back() == 'S';
+  f.x1 = field(descriptor, 0);
+  f.x2 = field(descriptor, 3);
+  f.y1 = field(descriptor, 6);
+  f.y2 = field(descriptor, 9);
+  f.foreground = field(descriptor, 12);
+  f.background = field(descriptor, 15);
+  f.shadow = !descriptor.empty() && descriptor.back() == 'S';
   return f;
 }
 
@@ -133,8 +133,8 @@ std::string frameLine(double width, std::uint8_t left, std::uint8_t fill, std::u
   return line;
 }
 
-void drawWindow(Runtime& rt, std::string_view spec) {
-  const WindowFields f = rt.step(pos::kWindowFields, [&] { return readWindowSpec(spec); });
+void drawWindow(Runtime& rt, std::string_view descriptor) {
+  const WindowFields f = rt.step(pos::kWindowFields, [&] { return readWindowSpec(descriptor); });
   const double width = static_cast<double>(f.x2) - static_cast<double>(f.x1) - 1.0;
   Frame frame;
   frame.top = rt.step(pos::kWindowTopLine, [&] { return frameLine(width, 201, 205, 187); });

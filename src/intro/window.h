@@ -24,7 +24,7 @@ struct WindowFields {
 };
 
 // Never fails: a field cut short by the end of the text reads the characters that exist.
-WindowFields readWindowSpec(std::string_view spec);
+WindowFields readWindowSpec(std::string_view descriptor);
 
 // `left`, then `width` times `fill`, then `right`. The width is rounded half to even;
 // a negative width is error 5, one beyond 16 bits error 6, a text over 32767 bytes 15.
@@ -32,7 +32,7 @@ std::string frameLine(double width, std::uint8_t left, std::uint8_t fill, std::u
 
 // Afterwards, with the shadow: colours (8, 0) and the cursor just after the bottom strip;
 // without: colours (FG, BG) and the cursor just after the bottom frame line.
-void drawWindow(Runtime& rt, std::string_view spec);
+void drawWindow(Runtime& rt, std::string_view descriptor);
 
 namespace pos {
 inline constexpr CodePosition kWindowFields = 0x0300;

@@ -107,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::ByteReader in(data, size);
   const std::uint8_t seed = in.byte();
   const std::uint8_t attribute = in.byte();
-  const std::string spec = in.rest();
+  const std::string descriptor = in.rest();
 
   VirtualClock clock;
   testing::RecordingDisplay display;
@@ -118,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::optional<RunError> error;
   try {
-    drawWindow(rt, spec);
+    drawWindow(rt, descriptor);
   } catch (const FatalError& fatal) {
     error = fatal.error;
   }
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the failure is in one of the window's steps");
     return 0;
   }
-  const WindowFields f = readWindowSpec(spec);
+  const WindowFields f = readWindowSpec(descriptor);
   const std::uint8_t finalAttribute =
       f.shadow ? kShadowAttribute
                : foldColors(static_cast<int>(roundHalfEven(f.foreground)),

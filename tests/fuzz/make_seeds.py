@@ -37,7 +37,7 @@ def number_value():
 
 
 def window():
-    specs = {
+    descriptors = {
         "article": (0, 0x07, "14,68,03,22,14,14,S"),
         "notice": (9, 0x1F, "28,54,09,16,15,1,S"),
         "no-shadow": (3, 0x70, "14,68,03,22,14,14,s"),
@@ -48,7 +48,7 @@ def window():
         "bad-colour": (0, 0x07, "10,20,03,05,32,01,S"),
         "fractions": (0, 0x07, ".5,.6,.7,&H,&O,-1,S"),
     }
-    return {k: bytes([seed, attr]) + s.encode() for k, (seed, attr, s) in specs.items()}
+    return {k: bytes([seed, attr]) + s.encode() for k, (seed, attr, s) in descriptors.items()}
 
 
 def text_screen():
