@@ -23,7 +23,7 @@ import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from pty_spawn import TICK, read_all, spawn
+from pty_spawn import report_summary, TICK, read_all, spawn
 
 WAITS = [18] + [1] * 8 + [18]  # ticks after frames 1 to 10; frame 11 is the last
 REVEAL = range(1, 9)  # indices of the eight reveal frames
@@ -203,15 +203,7 @@ def main():
     }
     if summary["spawn_to_first_frame_ms_median"] > 5:
         problems.append("first frame more than 5 ms after the spawn (median)")
-    for k, v in summary.items():
-        if k != "problems":
-            print(f"{k:34} {v:.3f}" if isinstance(v, float) else f"{k:34} {v}")
-    for x in problems:
-        print("PROBLEM:", x)
-    print("targets:", "met" if not problems else "NOT MET")
-    if a.json:
-        with open(a.json, "w") as f:
-            json.dump(summary, f, indent=2)
+    report_summary(summary, problems, 34, a.json)
     if a.svg:
         svg_plot(runs, a.svg)
     return 0 if not problems else 1

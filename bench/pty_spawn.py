@@ -8,6 +8,7 @@ instead is worse on a shared machine: the scheduler treats it as a CPU hog, and 
 else runs on its CPU delays it by milliseconds.)"""
 
 import fcntl
+import json
 import os
 import select
 import struct
@@ -59,3 +60,16 @@ def read_all(pid, master, timeout=10):
     ended = now()
     os.close(master)
     return out, reads, status, usage, ended
+
+
+def report_summary(summary, problems, width, json_path=None):
+    """Prints the figures and the targets missed, and keeps them as JSON when asked."""
+    for k, v in summary.items():
+        if k != "problems":
+            print(f"{k:{width}} {v:.3f}" if isinstance(v, float) else f"{k:{width}} {v}")
+    for x in problems:
+        print("PROBLEM:", x)
+    print("targets:", "met" if not problems else "NOT MET")
+    if json_path:
+        with open(json_path, "w") as f:
+            json.dump(summary, f, indent=2)

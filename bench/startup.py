@@ -11,14 +11,13 @@
 """
 
 import argparse
-import json
 import os
 import statistics
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
-from pty_spawn import now, read_all, spawn
+from pty_spawn import report_summary, now, read_all, spawn
 
 FRAME_END = b"\x1b[?2026l"
 
@@ -87,15 +86,7 @@ def main():
     if rss > 8 * 1024:
         problems.append("peak resident memory above 8 MiB")
     summary["problems"] = problems
-    for k, v in summary.items():
-        if k != "problems":
-            print(f"{k:32} {v:.3f}" if isinstance(v, float) else f"{k:32} {v}")
-    for x in problems:
-        print("PROBLEM:", x)
-    print("targets:", "met" if not problems else "NOT MET")
-    if a.json:
-        with open(a.json, "w") as f:
-            json.dump(summary, f, indent=2)
+    report_summary(summary, problems, 32, a.json)
     return 0 if not problems else 1
 
 

@@ -171,9 +171,8 @@ int run(const Options& options) {
   // headless recording have no terminal to ask and take the exact palette.
   const ColorDepth fileDepth =
       isMonochrome(kind) ? ColorDepth::monochrome : options.colors.value_or(ColorDepth::truecolor);
-  const ColorDepth depth = headless             ? fileDepth
-                           : isMonochrome(kind) ? ColorDepth::monochrome
-                                                : chooseColorDepth(options.colors, env);
+  const ColorDepth depth =
+      headless || isMonochrome(kind) ? fileDepth : chooseColorDepth(options.colors, env);
   std::optional<CodePageFont> font;
   if (!loadFontIfNeeded(options, font)) return kExitFailure;
   // Terminal bytes go to the terminal, through the recorder when there is one; a

@@ -18,7 +18,6 @@ inline constexpr CodePosition kProbeHandler = 0x0138;
 inline constexpr CodePosition kProbeResume = 0x013C;
 inline constexpr CodePosition kProbeEnd = 0x0140;
 inline constexpr CodePosition kHandOverValues = 0x0150;
-inline constexpr CodePosition kEndOfProgram = 0x01F0;
 
 // Article loading: 0x0200 ..; window drawing: 0x0300 ..; the intro screen: 0x0400 ..;
 // the hand-over: 0x0500 .. (declared beside the code that uses them).

@@ -30,7 +30,6 @@ inline constexpr CodePosition kIntroStatusBar = 0x0444;
 inline constexpr CodePosition kIntroStatusRightBlock = 0x0448;
 inline constexpr CodePosition kIntroStatusText = 0x044C;
 inline constexpr CodePosition kIntroFirstWait = 0x0450;
-inline constexpr CodePosition kIntroArticleWindow = 0x0454;
 inline constexpr CodePosition kIntroRevealColours = 0x0460;
 inline constexpr CodePosition kIntroRevealUpper = 0x0464;
 inline constexpr CodePosition kIntroRevealLower = 0x0468;
