@@ -253,6 +253,13 @@ void TerminalSession::restore() {
   originalHandlers();
 }
 
+void TerminalSession::release() {
+  const SignalHold hold;
+  active_ = false;
+  gSignal.armed = 0;
+  originalHandlers();
+}
+
 TerminalSession::Size TerminalSession::size() const {
   return terminalSize(fd_);
 }

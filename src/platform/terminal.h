@@ -42,6 +42,9 @@ class TerminalSession {
   // Leaves the alternate screen, shows the cursor, turns autowrap and echo back on.
   // Idempotent.
   void restore();
+  // The next program takes the terminal as it is: the restore on exit is dropped and
+  // the signal handlers go back to their defaults.
+  void release();
 
   int fd() const { return fd_; }
   const termios& savedSettings() const { return saved_; }
