@@ -3,10 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "platform/cp437.h"
-#include "platform/cursor_moves.h"
-#include "platform/frame_renderer.h"
-#include "platform/pen.h"
+#include "render/cp437.h"
+#include "render/cursor_moves.h"
+#include "render/frame_renderer.h"
+#include "render/pen.h"
 
 namespace intro::bench {
 namespace {

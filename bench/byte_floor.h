@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "intro_frames.h"
-#include "platform/palette.h"
+#include "render/palette.h"
 
 namespace intro::bench {
 

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <map>
 
-#include "platform/cp437.h"
-#include "platform/frame_renderer.h"
-#include "platform/palette.h"
+#include "render/cp437.h"
+#include "render/frame_renderer.h"
+#include "render/palette.h"
 
 namespace intro::bench {
 namespace {

@@ -14,7 +14,7 @@
 #include "intro/window.h"
 #include "intro_frames.h"
 #include "module_fixtures.h"
-#include "platform/frame_renderer.h"
+#include "render/frame_renderer.h"
 #include "runtime/runtime.h"
 #include "runtime/text_screen.h"
 

@@ -17,8 +17,8 @@
 #include "intro_frames.h"
 #include "ncurses_replay.h"
 #include "packet_pipe.h"
-#include "platform/terminal.h"
-#include "platform/terminal_display.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_display.h"
 
 namespace {
 

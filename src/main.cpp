@@ -15,19 +15,19 @@
 #include <string>
 #include <vector>
 
+#include "capture/asciicast.h"
+#include "capture/png_output.h"
+#include "capture/screenshot.h"
+#include "host/command_line.h"
+#include "host/environment.h"
+#include "host/machine.h"
+#include "host/module_exec.h"
+#include "host/posix_file_system.h"
 #include "intro/program_sequence.h"
-#include "platform/asciicast.h"
-#include "platform/command_line.h"
-#include "platform/environment.h"
-#include "platform/machine.h"
-#include "platform/module_exec.h"
-#include "platform/png_output.h"
-#include "platform/posix_clock.h"
-#include "platform/posix_file_system.h"
-#include "platform/screenshot.h"
-#include "platform/terminal.h"
-#include "platform/terminal_display.h"
 #include "runtime/fatal_report.h"
+#include "terminal/posix_clock.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_display.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // byte count, and a terminal interpreter that must end up showing exactly the model's
 // screen after every frame of random screen sequences.
 
-#include "platform/frame_renderer.h"
+#include "render/frame_renderer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 
-#include "platform/cp437.h"
-#include "platform/cursor_moves.h"
-#include "platform/palette.h"
-#include "platform/pen.h"
+#include "render/cp437.h"
+#include "render/cursor_moves.h"
+#include "render/palette.h"
+#include "render/pen.h"
 #include "screen_script.h"
 #include "vt_interpreter.h"
 

@@ -1,4 +1,4 @@
-#include "platform/module_exec.h"
+#include "host/module_exec.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "platform/command_line.h"
-#include "platform/cp437.h"
-#include "platform/environment.h"
-#include "platform/palette.h"
+#include "host/command_line.h"
+#include "host/environment.h"
+#include "render/cp437.h"
+#include "render/palette.h"
 
 namespace intro {
 namespace {

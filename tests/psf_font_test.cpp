@@ -1,9 +1,9 @@
 // PSF font parsing and the code page 437 font built from PSF fonts.
-#include "platform/psf_font.h"
+#include "capture/psf_font.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
+#include "render/cp437.h"
 
 namespace intro {
 namespace {

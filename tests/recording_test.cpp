@@ -7,8 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/asciicast.h"
-#include "platform/atomic_file.h"
+#include "capture/asciicast.h"
+#include "capture/atomic_file.h"
 
 namespace intro {
 namespace {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.h"
-#include "platform/frame_renderer.h"
-#include "platform/palette.h"
+#include "render/cp437.h"
+#include "render/frame_renderer.h"
+#include "render/palette.h"
 #include "screen_script.h"
 #include "vt_interpreter.h"
 

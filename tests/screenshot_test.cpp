@@ -1,11 +1,11 @@
 // Screenshot formats and the VGA raster, each checked against a screen the model drew.
-#include "platform/screenshot.h"
+#include "capture/screenshot.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
-#include "platform/palette.h"
-#include "platform/vga_raster.h"
+#include "capture/vga_raster.h"
+#include "render/cp437.h"
+#include "render/palette.h"
 
 namespace intro {
 namespace {

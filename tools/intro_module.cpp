@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/module_exec.h"
 #include "module_tool.h"
-#include "platform/module_exec.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "host/environment.h"
+#include "host/module_exec.h"
 #include "intro/hand_over_image.h"
-#include "platform/environment.h"
-#include "platform/module_exec.h"
-#include "platform/terminal.h"
-#include "platform/terminal_display.h"
 #include "runtime/clock.h"
 #include "runtime/fatal_report.h"
 #include "runtime/runtime.h"
+#include "terminal/terminal.h"
+#include "terminal/terminal_display.h"
 #include "values_window.h"
 
 namespace {

@@ -216,4 +216,9 @@ void TextScreen::printText(std::string_view text) {
   }
 }
 
+ScreenCell visibleCell(const TextScreen& screen, int row, int column) {
+  if (!screen.mode().isText()) return ScreenCell{0x20, 0x00};
+  return screen.cell(row, column);
+}
+
 }  // namespace intro

@@ -128,4 +128,8 @@ class TextScreen {
 // The attribute that setColors(foreground, background) gives; ranges are not checked.
 std::uint8_t foldColors(int foreground, int background);
 
+// What a cell of the visual page looks like on the display: in a graphics mode every
+// cell is a black blank, whatever the text pages hold.
+ScreenCell visibleCell(const TextScreen& screen, int row, int column);
+
 }  // namespace intro

@@ -1,0 +1,82 @@
+#include "capture/screenshot.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "capture/atomic_file.h"
+#include "capture/png_output.h"
+#include "capture/vga_raster.h"
+#include "render/cp437.h"
+#include "render/frame_renderer.h"
+
+namespace intro {
+namespace {
+
+bool endsWith(std::string_view path, std::string_view ending) {
+  if (path.size() < ending.size()) return false;
+  return std::equal(
+      ending.begin(), ending.end(), path.end() - static_cast<long>(ending.size()),
+      [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
+}
+
+}  // namespace
+
+ScreenshotFormat screenshotFormatOf(std::string_view path) {
+  if (endsWith(path, ".bin")) return ScreenshotFormat::bin;
+  if (endsWith(path, ".ans")) return ScreenshotFormat::ansi;
+  if (endsWith(path, ".html") || endsWith(path, ".htm")) return ScreenshotFormat::html;
+  if (endsWith(path, ".png")) return ScreenshotFormat::png;
+  return ScreenshotFormat::text;
+}
+
+std::string screenshotBin(const TextScreen& screen) {
+  std::string out;
+  out.reserve(TextScreen::kRows * TextScreen::kMaxColumns * 2);
+  for (int r = 1; r <= TextScreen::kRows; ++r) {
+    for (int c = 1; c <= TextScreen::kMaxColumns; ++c) {
+      const ScreenCell cell = c <= screen.columns() ? visibleCell(screen, r, c) : ScreenCell{};
+      out += static_cast<char>(cell.character);
+      out += static_cast<char>(cell.attribute);
+    }
+  }
+  return out;
+}
+
+std::string screenshotText(const TextScreen& screen) {
+  std::string out;
+  for (int r = 1; r <= TextScreen::kRows; ++r) {
+    for (int c = 1; c <= screen.columns(); ++c)
+      out += cp437ToUtf8(visibleCell(screen, r, c).character);
+    out += '\n';
+  }
+  return out;
+}
+
+ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
+                                const ScreenshotStyle& style) {
+  switch (format) {
+    case ScreenshotFormat::bin:
+      return {screenshotBin(screen), {}};
+    case ScreenshotFormat::ansi:
+      return {screenshotAnsi(screen, style.depth), {}};
+    case ScreenshotFormat::html:
+      return {screenshotHtml(screen), {}};
+    case ScreenshotFormat::png: {
+      if (!style.font) return {{}, "no font for the PNG screenshot"};
+      PngEncoding png = encodePng(rasterizeVga(screen, *style.font));
+      return {std::move(png.bytes), std::move(png.error)};
+    }
+    case ScreenshotFormat::text:
+      break;
+  }
+  return {screenshotText(screen), {}};
+}
+
+void ScreenshotDisplay::present(const TextScreen& screen, FrameKind kind) {
+  inner_.present(screen, kind);
+  if (kind != FrameKind::final) return;
+  const ScreenshotBytes shot = screenshotBytes(screen, screenshotFormatOf(path_), style_);
+  error_ = shot.error.empty() ? writeFileAtomically(path_, shot.bytes) : path_ + ": " + shot.error;
+}
+
+}  // namespace intro

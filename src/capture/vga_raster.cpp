@@ -1,0 +1,42 @@
+#include "capture/vga_raster.h"
+
+namespace intro {
+namespace {
+
+bool repeatsLastColumn(std::uint8_t code) {
+  return code >= 0xC0 && code <= 0xDF;
+}
+
+// One glyph line as 9 pixels, bit 8 the leftmost.
+unsigned nineDotLine(std::uint8_t code, std::uint8_t bits) {
+  return static_cast<unsigned>(bits) << 1 | (repeatsLastColumn(code) ? bits & 1u : 0u);
+}
+
+}  // namespace
+
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
+  IndexedImage image;
+  image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
+  const int columns = screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
+  const int scale = TextScreen::kMaxColumns / columns;  // 40 columns: each dot twice
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      const ScreenCell cell = visibleCell(screen, row, column);
+      const std::uint8_t fg = cell.attribute & 0x0F;
+      const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+      const int left = (column - 1) * IndexedImage::kCellWidth * scale;
+      for (int line = 0; line < CodePageFont::kHeight; ++line) {
+        const unsigned dots = nineDotLine(cell.character, font.glyphs[cell.character][line]);
+        std::uint8_t* out =
+            &image.pixels[static_cast<std::size_t>((row - 1) * 16 + line) * image.width + left];
+        for (int x = 0; x < IndexedImage::kCellWidth * scale; ++x) {
+          const bool on = dots >> (IndexedImage::kCellWidth - 1 - x / scale) & 1u;
+          out[x] = on ? fg : bg;
+        }
+      }
+    }
+  }
+  return image;
+}
+
+}  // namespace intro

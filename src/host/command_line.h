@@ -1,0 +1,36 @@
+#pragma once
+// The options that configure the emulated PC. The intro itself takes no arguments.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "render/palette.h"
+#include "runtime/display_kind.h"
+
+namespace intro {
+
+struct Options {
+  std::optional<std::string> directory;  // -C DIR
+  std::optional<DisplayKind> display;    // --display KIND
+  std::optional<ColorDepth> colors;      // --colors 16|256|truecolor
+  bool headless = false;
+  bool instant = false;
+  std::optional<std::string> screenshot;
+  std::optional<std::string> font;    // --font FILE: the PSF font of a .png screenshot
+  std::optional<std::string> record;  // --record FILE: an asciicast v2 recording
+  bool noHandover = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommandLine {
+  Options options;
+  std::string error;  // non-empty: a one-line reason, the run ends with usage and status 2
+};
+
+ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+
+std::string usageText();
+
+}  // namespace intro

@@ -1,0 +1,242 @@
+#include "host/module_exec.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <type_traits>
+
+#include "host/machine.h"
+#include "runtime/run_error.h"
+
+extern char** environ;
+
+namespace intro {
+namespace {
+
+// Kernels from 6.3 on can make memory files non-executable by default; older ones refuse
+// the flag, which is harmless to retry without.
+#ifdef MFD_EXEC
+constexpr unsigned kMfdExec = MFD_EXEC;
+#else
+constexpr unsigned kMfdExec = 0x0010U;
+#endif
+
+constexpr char kModuleArgv0[] = "MAIN.TBC";
+
+#if defined(__x86_64__)
+constexpr int kMachine = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr int kMachine = EM_AARCH64;
+#elif defined(__i386__)
+constexpr int kMachine = EM_386;
+#elif defined(__arm__)
+constexpr int kMachine = EM_ARM;
+#elif defined(__riscv)
+constexpr int kMachine = EM_RISCV;
+#else
+constexpr int kMachine = -1;  // unknown here: exec decides
+#endif
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// A shortage of memory or descriptors is error 7; anything else means this platform
+// cannot start the module.
+[[noreturn]] void failFromErrno(int error) {
+  switch (error) {
+    case ENOMEM:
+    case ENOSPC:
+    case EFBIG:
+    case EMFILE:
+    case ENFILE:
+      fail(err::kOutOfMemory);
+    default:
+      fail(err::kModuleNotFit);
+  }
+}
+
+bool isScript(std::span<const std::uint8_t> code) {
+  return code.size() >= 2 && code[0] == '#' && code[1] == '!';
+}
+
+void writeAllBytes(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) failFromErrno(n < 0 ? errno : ENOSPC);
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+}
+
+// A memory file holding `bytes`, sealed so that nobody can change it any more, its
+// offset back at 0.
+int sealedMemoryFile(const char* name, unsigned flags, std::span<const std::uint8_t> bytes) {
+  int fd = ::memfd_create(name, flags | MFD_ALLOW_SEALING);
+  if (fd < 0 && errno == EINVAL && (flags & kMfdExec) != 0) {
+    fd = ::memfd_create(name, (flags & ~kMfdExec) | MFD_ALLOW_SEALING);
+  }
+  if (fd < 0) failFromErrno(errno);
+  Descriptor owned(fd);
+  writeAllBytes(fd, bytes);
+  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) failFromErrno(errno);
+  if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
+  return owned.release();
+}
+
+// The seals already refuse every write; a descriptor opened for reading only says so to
+// the module as well. Where /proc is missing the sealed descriptor serves.
+int readOnlyReopen(int fd) {
+  const std::string path = "/proc/self/fd/" + std::to_string(fd);
+  const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (readOnly < 0) return fd;
+  ::close(fd);
+  return readOnly;
+}
+
+// Puts the image on descriptor 3, open across exec, and keeps the code's descriptor off
+// it. The code descriptor of a script stays open across exec, because the kernel hands
+// the interpreter /dev/fd/N to read the script from.
+void arrangeDescriptors(Descriptor& image, Descriptor& code) {
+  if (code.get() == kHandOverFd) {
+    const int flags = ::fcntl(code.get(), F_GETFD);
+    const int cmd = (flags & FD_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD;
+    const int moved = ::fcntl(code.get(), cmd, kHandOverFd + 1);
+    if (moved < 0) failFromErrno(errno);
+    code.reset(moved);
+  }
+  if (image.get() == kHandOverFd) {
+    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) failFromErrno(errno);
+    return;
+  }
+  if (::dup2(image.get(), kHandOverFd) < 0) failFromErrno(errno);
+  image.reset(kHandOverFd);
+}
+
+void execute(int codeFd) {
+  char argv0[sizeof kModuleArgv0];
+  std::memcpy(argv0, kModuleArgv0, sizeof kModuleArgv0);
+  char* const argv[] = {argv0, nullptr};
+  std::fflush(nullptr);
+  // The intro ignores SIGPIPE for itself; the module starts with the default, as any
+  // program would.
+  struct sigaction oldPipe {};
+  struct sigaction defaultPipe {};
+  defaultPipe.sa_handler = SIG_DFL;
+  sigemptyset(&defaultPipe.sa_mask);
+  ::sigaction(SIGPIPE, &defaultPipe, &oldPipe);
+  ::fexecve(codeFd, argv, environ);
+  ::sigaction(SIGPIPE, &oldPipe, nullptr);
+  fail(err::kModuleNotFit);
+}
+
+}  // namespace
+
+bool isStartableCode(std::span<const std::uint8_t> code) {
+  if (isScript(code)) return true;
+  using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+  if (code.size() < sizeof(ElfHeader)) return false;
+  ElfHeader header;
+  std::memcpy(&header, code.data(), sizeof header);
+  if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0) return false;
+  constexpr unsigned char kClass = sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32;
+  constexpr unsigned char kData =
+      __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? ELFDATA2LSB : ELFDATA2MSB;
+  if (header.e_ident[EI_CLASS] != kClass || header.e_ident[EI_DATA] != kData) return false;
+  if (header.e_type != ET_EXEC && header.e_type != ET_DYN) return false;
+  return kMachine < 0 || header.e_machine == kMachine;
+}
+
+ModuleHost ExecModuleStarter::host() {
+  const unsigned long long available = availableMemoryBytes();
+  return ModuleHost{available == 0 ? std::numeric_limits<std::uint64_t>::max() : available, true};
+}
+
+TerminalHandBack ExecModuleStarter::terminalHandBack() {
+  TerminalHandBack handBack;
+  if (!session_) {
+    handBack.headless = true;
+    return handBack;
+  }
+  handBack.alternateScreen = true;
+  handBack.cursorHidden = true;
+  if (session_->hasSavedSettings()) {
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&session_->savedSettings());
+    handBack.settings.assign(raw, raw + sizeof(termios));
+  }
+  return handBack;
+}
+
+void ExecModuleStarter::start(std::span<const std::uint8_t> code,
+                              std::span<const std::uint8_t> image) {
+  if (!isStartableCode(code)) fail(err::kModuleNotFit);
+  Descriptor imageFd(readOnlyReopen(sealedMemoryFile("hand-over", MFD_CLOEXEC, image)));
+  const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
+  Descriptor codeFd(sealedMemoryFile(kModuleArgv0, codeFlags, code));
+  if (mode_ == StartMode::checkOnly) return;
+  arrangeDescriptors(imageFd, codeFd);
+  execute(codeFd.get());
+}
+
+ImageRead readHandOverImage(int fd) {
+  ImageRead result;
+  std::uint8_t chunk[64 * 1024];
+  off_t offset = 0;
+  // A pipe has no offsets; whatever it carries is read as it comes.
+  bool sequential = false;
+  for (;;) {
+    const ssize_t n =
+        sequential ? ::read(fd, chunk, sizeof chunk) : ::pread(fd, chunk, sizeof chunk, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ESPIPE && offset == 0 && !sequential) {
+      sequential = true;
+      continue;
+    }
+    if (n < 0) {
+      result.error = std::strerror(errno);
+      result.bytes.clear();
+      return result;
+    }
+    if (n == 0) return result;
+    result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+    offset += n;
+  }
+}
+
+std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack) {
+  if (handBack.settings.size() != sizeof(termios)) return std::nullopt;
+  termios settings{};
+  std::memcpy(&settings, handBack.settings.data(), sizeof settings);
+  return settings;
+}
+
+}  // namespace intro

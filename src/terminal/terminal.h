@@ -1,0 +1,77 @@
+#pragma once
+// The user's terminal while the program owns it: alternate screen, hidden cursor,
+// autowrap off, echo off. Whatever way the program ends (normal end, fatal error,
+// exception, SIGINT, SIGQUIT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
+// the program is stopped (Ctrl-Z) the user has it too.
+//
+// Typed keys are never read, echoed or flushed: settings change with TCSANOW or
+// TCSADRAIN only, so type-ahead stays queued for whoever reads the terminal next.
+
+#include <termios.h>
+
+#include <optional>
+#include <string_view>
+
+#include "terminal/byte_sink.h"
+
+namespace intro {
+
+class TerminalSession {
+ public:
+  // Takes over the terminal on `fd`; a session exists only once, process-wide, because
+  // the signal handlers must find it. The setup and restore sequences go through `out`
+  // when given (a recording tee in front of the terminal), else straight to `fd`; from a
+  // signal handler they always go straight to `fd`.
+  explicit TerminalSession(int fd, ByteSink* out = nullptr);
+  // Takes over a terminal that the program before this one handed on without restoring
+  // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
+  // restore() gives back `startUpSettings`, the settings that program found; without
+  // them the settings are left as they are.
+  struct HandedOn {
+    std::optional<termios> startUpSettings;
+  };
+  TerminalSession(int fd, HandedOn handedOn);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Leaves the alternate screen, shows the cursor, turns autowrap and echo back on.
+  // Idempotent.
+  void restore();
+  // The next program takes the terminal as it is: the restore on exit is dropped and
+  // the signal handlers go back to their defaults.
+  void release();
+
+  int fd() const { return fd_; }
+  const termios& savedSettings() const { return saved_; }
+  bool hasSavedSettings() const { return haveSettings_; }
+  // The bytes that take the terminal over and that give it back.
+  static std::string_view enterSequence();
+  static std::string_view restoreSequence();
+
+  // Terminal size in cells, or 0 when unknown.
+  struct Size {
+    int rows = 0;
+    int columns = 0;
+  };
+  Size size() const;
+
+  // Whether the terminal was resized (SIGWINCH) or the program continued after a stop
+  // (SIGTSTP then SIGCONT) since the last call: either way the screen must be redrawn.
+  static bool takeResized();
+  static bool takeContinued();
+
+ private:
+  void send(std::string_view bytes);
+
+  int fd_;
+  ByteSink* out_ = nullptr;
+  termios saved_{};
+  bool haveSettings_ = false;
+  bool active_ = false;
+};
+
+// The size of the terminal on `fd` in cells, or 0 when unknown.
+TerminalSession::Size terminalSize(int fd);
+
+}  // namespace intro

@@ -1,0 +1,49 @@
+#include "terminal/terminal_display.h"
+
+#include <sched.h>
+
+namespace intro {
+
+void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size) {
+  if (size.rows > 0) caps.rows = size.rows;
+  if (size.columns > 0) caps.columns = size.columns;
+}
+
+void TerminalDisplay::takeSignals() {
+  if (!session_) return;
+  const bool resized = TerminalSession::takeResized();
+  const bool continued = TerminalSession::takeContinued();
+  if (resized) {
+    TerminalCaps caps = renderer_.caps();
+    applyTerminalSize(caps, session_->size());
+    renderer_.setCaps(caps);
+  } else if (continued) {
+    renderer_.invalidate();
+  }
+}
+
+void TerminalDisplay::write(const std::string& bytes) {
+  const TerminalCaps& caps = renderer_.caps();
+  if (caps.rows < TextScreen::kRows || caps.columns < TextScreen::kMaxColumns) clipped_ = true;
+  if (!bytes.empty() && !out_.write(bytes)) lost_ = true;
+}
+
+void TerminalDisplay::present(const TextScreen& screen, FrameKind kind) {
+  if (lost_) return;
+  takeSignals();
+  last_ = screen;
+  write(renderer_.render(screen));
+  // A pseudo-terminal passes what was written on to its reader by work the kernel queues
+  // on this CPU. After the other frames the program sleeps and that work runs at once;
+  // after the last one it goes straight on (giving the terminal back, starting the main
+  // module) and would hold the frame up by most of a millisecond.
+  if (kind == FrameKind::final) sched_yield();
+}
+
+void TerminalDisplay::refresh() {
+  if (lost_ || !last_) return;
+  takeSignals();
+  write(renderer_.render(*last_));
+}
+
+}  // namespace intro
