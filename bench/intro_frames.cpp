@@ -26,7 +26,7 @@ std::vector<IntroFrame> recordIntro(const std::string& articlePath) {
   files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   testing::RecordingModuleStarter starter;
   VirtualClock clock;
-  testing::RecordingDisplay display(&clock);
+  testing::FrameLog display(&clock);
   const DisplayKind kind = DisplayKind::vga;
   Runtime rt(defaultStartUp(kind), clock, display);
   IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};

@@ -19,7 +19,7 @@ struct Loaded {
 
 Loaded load(FileSystem& files) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   Loaded out;
   try {

@@ -27,14 +27,14 @@ ErrorNumber serviceError(auto&& f) {
   return 0;
 }
 
-class RecordingDisplay final : public Display {
+class FrameLog final : public Display {
  public:
   struct Frame {
     TextScreen screen;
     FrameKind kind;
     std::uint32_t tick;  // the clock when the frame was handed over
   };
-  explicit RecordingDisplay(TickClock* clock = nullptr) : clock_(clock) {}
+  explicit FrameLog(TickClock* clock = nullptr) : clock_(clock) {}
   void present(const TextScreen& screen, FrameKind kind) override {
     frames.push_back(Frame{screen, kind, clock_ ? clock_->ticks() : 0});
   }

@@ -17,7 +17,7 @@ const HandOverBlock kVgaBlock{640, 480, 12.0f, 2, 1, 67, 0.0f};
 
 struct World {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   testing::MemoryFileSystem files;
   testing::RecordingModuleStarter starter;
   Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};

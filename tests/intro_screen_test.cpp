@@ -47,7 +47,7 @@ std::uint8_t articleChar(int row, int column) {
 
 struct IntroRun {
   VirtualClock clock;
-  testing::RecordingDisplay display{&clock};
+  testing::FrameLog display{&clock};
   testing::MemoryFileSystem files;
   testing::RecordingModuleStarter starter;
   Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
@@ -166,7 +166,7 @@ TEST(IntroScreen, RevealsInPairsFromTheOutsideInBetweenTheWaits) {
 
 TEST(IntroScreen, LongSlotsAndControlCodesLandByTheTextScreenRules) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   auto pattern = [](std::size_t n, char first) {
     std::string s;
@@ -258,7 +258,7 @@ TEST(SampleDisk, HoldsSixteenShortLinesWithCrLfEnds) {
   testing::MemoryFileSystem files;
   files.add("R2.ASC", bytes);
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   ArticleLines lines{};
   loadArticle(rt, files, lines);

@@ -20,7 +20,7 @@ class ProbeTest : public ::testing::TestWithParam<ProbeResult> {};
 TEST_P(ProbeTest, EndsInTheHighestAcceptedModeAndMeasuresIt) {
   const ProbeResult expected = GetParam();
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(expected.kind), clock, display);
   rt.screen.setScreenMode(0, 0, 0);
   HandOverBlock block;
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(EveryDisplayKind, ProbeTest,
 
 TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   StartUpDisplay start = defaultStartUp(DisplayKind::mda);
   start.cursor = {7, 3};
   Runtime rt(start, clock, display);
@@ -63,7 +63,7 @@ TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
 
 TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   testing::MemoryFileSystem files;
   testing::RecordingModuleStarter starter;
   files.add("R2.ASC", "A\r\n");
@@ -84,7 +84,7 @@ TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
 
 TEST(RunIntro, AMissingMainModuleEndsWithTheReportOf53) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   testing::MemoryFileSystem files;
   testing::RecordingModuleStarter starter;
   files.add("R2.ASC", "A\r\n");

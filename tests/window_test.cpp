@@ -120,7 +120,7 @@ TEST(WindowSpec, FieldsStandAtFixedPositions) {
 // shadow that kept or lost a character shows.
 struct Scene {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
   Scene() {
     rt.screen.setScreenMode(0, 0, 0);

@@ -62,7 +62,7 @@ struct Outcome {
 
 Outcome load(Served& served, ServedFileSystem& files) {
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   Outcome out;
   try {

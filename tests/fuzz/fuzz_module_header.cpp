@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   served.bytes = in.rest();
 
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   fuzz::ServedFileSystem files(served);
   testing::RecordingModuleStarter starter;

@@ -110,7 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string descriptor = in.rest();
 
   VirtualClock clock;
-  testing::RecordingDisplay display;
+  testing::FrameLog display;
   Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
   rt.screen.setScreenMode(0, 0, 0);
   fillScreen(rt.screen, seed, attribute);
