@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "fakes.h"
-#include "intro/program_sequence.h"
 #include "module_fixtures.h"
 
 namespace intro::bench {
@@ -20,23 +19,17 @@ std::vector<IntroFrame> recordIntro(const std::string& articlePath) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
 
-  testing::MemoryFileSystem files;
-  files.add("R2.ASC", bytes.str());
+  testing::TestWorld world;
+  world.files.add("R2.ASC", bytes.str());
   // An empty module that passes every check: the run ends at the hand-over.
-  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
-  testing::RecordingModuleStarter starter;
-  VirtualClock clock;
-  testing::FrameLog display(&clock);
-  const DisplayKind kind = DisplayKind::vga;
-  Runtime rt(defaultStartUp(kind), clock, display);
-  IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
-  const IntroOutcome outcome = runIntro(rt, ports);
-  if (outcome.end != IntroOutcome::End::handedOver || !starter.started) {
+  world.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
+  const IntroOutcome outcome = world.runIntro();
+  if (outcome.end != IntroOutcome::End::handedOver || !world.starter.started) {
     throw std::runtime_error("the intro did not reach the hand-over");
   }
 
   std::vector<IntroFrame> frames;
-  for (auto& f : display.frames) frames.push_back(IntroFrame{f.screen, f.kind, f.tick});
+  for (auto& f : world.display.frames) frames.push_back(IntroFrame{f.screen, f.kind, f.tick});
   return frames;
 }
 

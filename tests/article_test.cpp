@@ -18,15 +18,9 @@ struct Loaded {
 };
 
 Loaded load(FileSystem& files) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  testing::TestWorld w;
   Loaded out;
-  try {
-    loadArticle(rt, files, out.lines);
-  } catch (const FatalError& fatal) {
-    out.error = fatal.error;
-  }
+  out.error = testing::fatalError([&] { loadArticle(w.rt, files, out.lines); });
   return out;
 }
 

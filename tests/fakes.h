@@ -1,6 +1,7 @@
 #pragma once
 // The fakes the model's tests drive it with: a display that records every frame, a
-// file system held in memory, and a module starter that records what it was given.
+// file system held in memory, and a module starter that records what it was given; and
+// the one world made of them that every model test, fuzz target and benchmark runs in.
 
 #include <functional>
 #include <map>
@@ -9,10 +10,12 @@
 #include <vector>
 
 #include "intro/module_starter.h"
+#include "intro/program_sequence.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "runtime/runtime.h"
 #include "runtime/text_screen.h"
 
 namespace intro::testing {
@@ -25,6 +28,16 @@ ErrorNumber serviceError(auto&& f) {
     return e.number;
   }
   return 0;
+}
+
+// The error that ended the program while running `f`, or nothing when it ran to its end.
+std::optional<RunError> fatalError(auto&& f) {
+  try {
+    f();
+  } catch (const FatalError& e) {
+    return e.error;
+  }
+  return std::nullopt;
 }
 
 class FrameLog final : public Display {
@@ -44,7 +57,8 @@ class FrameLog final : public Display {
   TickClock* clock_;
 };
 
-// Files by exact name. A file can also be made to fail at open, or after some bytes.
+// Files by exact name. A file can also be made to fail at open, or after some bytes, and
+// be served in pieces, as a worn disk or an odd file system hands it out.
 class MemoryFileSystem final : public FileSystem {
  public:
   struct Entry {
@@ -52,6 +66,7 @@ class MemoryFileSystem final : public FileSystem {
     IoFailure openFailure;
     IoFailure readFailure;  // reported once `failAfter` bytes have been read
     std::size_t failAfter = SIZE_MAX;
+    std::size_t largestRead = 0;  // the most bytes one read returns; 0: as many as asked
   };
   std::map<std::string, Entry> files;
   int opens = 0;
@@ -77,6 +92,7 @@ class MemoryFileSystem final : public FileSystem {
     ReadResult read(std::span<std::uint8_t> into) override {
       if (offset_ >= entry_.failAfter) return {0, entry_.readFailure};
       std::size_t n = std::min(into.size(), entry_.bytes.size() - offset_);
+      if (entry_.largestRead != 0) n = std::min(n, entry_.largestRead);
       n = std::min(n, entry_.failAfter - offset_);
       for (std::size_t i = 0; i < n; ++i)
         into[i] = static_cast<std::uint8_t>(entry_.bytes[offset_ + i]);
@@ -113,6 +129,28 @@ class RecordingModuleStarter final : public ModuleStarter {
     if (refuseWith) fail(*refuseWith);
     started = Start{{code.begin(), code.end()}, {image.begin(), image.end()}};
   }
+};
+
+// A runtime on a virtual clock whose frames are logged with their ticks, with files in
+// memory and a recording module starter: everything the model reaches the world through.
+// Tests add files and change the starter before they run a step.
+struct TestWorld {
+  explicit TestWorld(StartUpDisplay start = defaultStartUp(DisplayKind::vga))
+      : rt(start, clock, display) {}
+  TestWorld(const TestWorld&) = delete;
+  TestWorld& operator=(const TestWorld&) = delete;
+
+  // The whole program, first step to hand-over, as the platform runs it.
+  IntroOutcome runIntro() { return intro::runIntro(rt, ports); }
+
+  VirtualClock clock;
+  FrameLog display{&clock};
+  MemoryFileSystem files;
+  RecordingModuleStarter starter;
+  Runtime rt;
+  // The equipment list of a PC whose display is the start-up one.
+  IntroPorts ports{files, starter,
+                   static_cast<std::uint8_t>(equipmentDisplayBits(rt.screen.kind()) << 4)};
 };
 
 }  // namespace intro::testing

@@ -15,23 +15,13 @@ namespace {
 
 const HandOverBlock kVgaBlock{640, 480, 12.0f, 2, 1, 67, 0.0f};
 
-struct World {
-  VirtualClock clock;
-  testing::FrameLog display;
-  testing::MemoryFileSystem files;
-  testing::RecordingModuleStarter starter;
-  Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
+using testing::TestWorld;
 
-  // The error that ended the hand-over, or {0, 0} when it reached the start.
-  RunError chain(std::string_view name = "MAIN.TBC") {
-    try {
-      chainToMain(rt, files, starter, kVgaBlock, name);
-    } catch (const FatalError& fatal) {
-      return fatal.error;
-    }
-    return {};
-  }
-};
+// The error that ended the hand-over, or {0, 0} when it reached the start.
+RunError chain(TestWorld& w, std::string_view name = "MAIN.TBC") {
+  return testing::fatalError([&] { chainToMain(w.rt, w.files, w.starter, kVgaBlock, name); })
+      .value_or(RunError{});
+}
 
 TEST(ModuleFileName, AppendsTheExtensionOnlyWithoutADotInTheLastFourCharacters) {
   struct Case {
@@ -117,14 +107,14 @@ TEST(ChainToMain, RefusesUnfitModulesWithTheFileClosedAndNothingStarted) {
        {206, pos::kModuleText}},
   };
   for (const Case& c : cases) {
-    World w;
+    TestWorld w;
     const testing::ModuleParts parts;
     ModuleHeader h = testing::headerFor(parts);
     c.header(h);
     std::string file = testing::moduleFile(h, parts);
     c.file(h, file);
     w.files.add("MAIN.TBC", file);
-    EXPECT_EQ(w.chain(), c.error) << c.name;
+    EXPECT_EQ(chain(w), c.error) << c.name;
     EXPECT_FALSE(w.starter.started) << c.name;
     EXPECT_EQ(w.files.openNow, 0) << c.name;
   }
@@ -139,58 +129,58 @@ TEST(ChainToMain, OpenFailuresBecomeTheirErrorNumbers) {
                         {IoFailure::os(4), 67},       {IoFailure::os(5), 75},
                         {IoFailure::critical(2), 71}, {IoFailure::noMemory(), 7}};
   for (const Case& c : cases) {
-    World w;
+    TestWorld w;
     w.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
     w.files.files["MAIN.TBC"].openFailure = c.failure;
-    EXPECT_EQ(w.chain(), (RunError{c.error, pos::kModuleOpen})) << c.error;
+    EXPECT_EQ(chain(w), (RunError{c.error, pos::kModuleOpen})) << c.error;
   }
-  World missing;
-  EXPECT_EQ(missing.chain(), (RunError{53, pos::kModuleOpen}));
+  TestWorld missing;
+  EXPECT_EQ(chain(missing), (RunError{53, pos::kModuleOpen}));
   EXPECT_EQ(missing.files.opens, 1);  // no other name or place is tried
 }
 
 TEST(ChainToMain, ADiskFaultWhileReadingEndsTheProgram) {
-  World w;
+  TestWorld w;
   w.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   w.files.files["MAIN.TBC"].failAfter = 130;
   w.files.files["MAIN.TBC"].readFailure = IoFailure::critical(11);
-  EXPECT_EQ(w.chain(), (RunError{72, pos::kModuleCode}));
+  EXPECT_EQ(chain(w), (RunError{72, pos::kModuleCode}));
   EXPECT_EQ(w.files.openNow, 0);
 }
 
 TEST(ChainToMain, OpensTheNameWithItsExtension) {
-  World w;
+  TestWorld w;
   w.files.add("NEXT.TBC", testing::moduleFile(testing::headerFor({}), {}));
-  EXPECT_EQ(w.chain("NEXT"), RunError{});
+  EXPECT_EQ(chain(w, "NEXT"), RunError{});
   EXPECT_TRUE(w.starter.started);
 }
 
 TEST(ChainToMain, AnArmedTrapCatchesTheOpenButNoLaterFailure) {
-  World missing;
+  TestWorld missing;
   missing.rt.trap.armErrorTrap(TrapHandler::probeCountDown);
   EXPECT_THROW(chainToMain(missing.rt, missing.files, missing.starter, kVgaBlock, "MAIN.TBC"),
                TrappedError);
 
-  World unfit;
+  TestWorld unfit;
   ModuleHeader h = testing::headerFor({});
   h.blockSignature = 0;
   unfit.files.add("MAIN.TBC", testing::moduleFile(h, {}));
   unfit.rt.trap.armErrorTrap(TrapHandler::probeCountDown);
-  EXPECT_EQ(unfit.chain(), (RunError{203, pos::kModuleHeader}));
+  EXPECT_EQ(chain(unfit), (RunError{203, pos::kModuleHeader}));
   EXPECT_FALSE(unfit.rt.trap.handler().has_value());
 }
 
 TEST(ChainToMain, AHandlerStillActiveDoesNotStopAFitModule) {
-  World w;
+  TestWorld w;
   w.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   w.rt.trap.armErrorTrap(TrapHandler::probeCountDown);
   EXPECT_THROW(w.rt.trap.raiseError(5, 1), TrappedError);
-  EXPECT_EQ(w.chain(), RunError{});
+  EXPECT_EQ(chain(w), RunError{});
   EXPECT_TRUE(w.starter.started);
 }
 
 TEST(ChainToMain, StartsWithCodeAndAnImageOfBlockDataTextScreenAndTerminal) {
-  World w;
+  TestWorld w;
   const testing::ModuleParts parts{
       "\x7f"
       "ELF-code",
@@ -208,7 +198,7 @@ TEST(ChainToMain, StartsWithCodeAndAnImageOfBlockDataTextScreenAndTerminal) {
     framesAtStart = w.display.frames.size();
   };
 
-  ASSERT_EQ(w.chain(), RunError{});
+  ASSERT_EQ(chain(w), RunError{});
   ASSERT_TRUE(w.starter.started);
   EXPECT_EQ(openAtStart, 0);
   ASSERT_EQ(framesAtStart, 1u);
@@ -231,10 +221,10 @@ TEST(ChainToMain, StartsWithCodeAndAnImageOfBlockDataTextScreenAndTerminal) {
 }
 
 TEST(ChainToMain, ACodeThePlatformCannotStartIsReportedWithTheStartPosition) {
-  World w;
+  TestWorld w;
   w.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   w.starter.refuseWith = err::kModuleNotFit;
-  EXPECT_EQ(w.chain(), (RunError{206, pos::kModuleStart}));
+  EXPECT_EQ(chain(w), (RunError{206, pos::kModuleStart}));
 }
 
 // A file whose reads run out of memory once the header is in.
@@ -264,7 +254,7 @@ class StarvedFileSystem final : public FileSystem {
 };
 
 TEST(ChainToMain, NoRoomToPlaceTheModuleIsError7) {
-  World w;
+  TestWorld w;
   const auto header = testing::headerFor({}).serialize();
   StarvedFileSystem files(std::string(header.begin(), header.end()));
   try {

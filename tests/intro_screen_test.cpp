@@ -45,17 +45,9 @@ std::uint8_t articleChar(int row, int column) {
   return i < s.size() ? static_cast<std::uint8_t>(s[i]) : ' ';
 }
 
-struct IntroRun {
-  VirtualClock clock;
-  testing::FrameLog display{&clock};
-  testing::MemoryFileSystem files;
-  testing::RecordingModuleStarter starter;
-  Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
+// A world with a fit, empty main module, so that a run ends at the hand-over.
+struct IntroRun : testing::TestWorld {
   IntroRun() { files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {})); }
-  IntroOutcome run() {
-    IntroPorts ports{files, starter, 0x20};
-    return runIntro(rt, ports);
-  }
 };
 
 // The finished title screen, cell by cell, as the layout of the title screen prescribes.
@@ -115,7 +107,7 @@ Grid finalScreen() {
 TEST(IntroScreen, FinalScreenMatchesTheLayoutCellByCell) {
   IntroRun run;
   run.files.add("R2.ASC", articleFile());
-  ASSERT_EQ(run.run().end, IntroOutcome::End::handedOver);
+  ASSERT_EQ(run.runIntro().end, IntroOutcome::End::handedOver);
   EXPECT_EQ(testing::differences(run.rt.screen, finalScreen()), "");
   // The characters 40 and 41 of slot 7 and 15 of slot 14, as the notice shadow shows them.
   EXPECT_EQ(run.rt.screen.cell(10, 55).character, static_cast<std::uint8_t>(slot(7)[39]));
@@ -131,7 +123,7 @@ bool slotShown(const TextScreen& s, int k) {
 TEST(IntroScreen, RevealsInPairsFromTheOutsideInBetweenTheWaits) {
   IntroRun run;
   run.files.add("R2.ASC", articleFile());
-  ASSERT_EQ(run.run().end, IntroOutcome::End::handedOver);
+  ASSERT_EQ(run.runIntro().end, IntroOutcome::End::handedOver);
   const auto& frames = run.display.frames;
   ASSERT_EQ(frames.size(), 11u);
   const std::vector<std::uint32_t> gaps{18, 1, 1, 1, 1, 1, 1, 1, 1, 18};
@@ -165,9 +157,8 @@ TEST(IntroScreen, RevealsInPairsFromTheOutsideInBetweenTheWaits) {
 }
 
 TEST(IntroScreen, LongSlotsAndControlCodesLandByTheTextScreenRules) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  testing::TestWorld w;
+  Runtime& rt = w.rt;
   auto pattern = [](std::size_t n, char first) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 20);
@@ -214,7 +205,7 @@ std::string rowText(const TextScreen& s, int row) {
 
 TEST(RunIntro, AMissingArticleEndsTheProgramBeforeAnythingIsDrawn) {
   IntroRun run;
-  const IntroOutcome outcome = run.run();
+  const IntroOutcome outcome = run.runIntro();
   EXPECT_EQ(outcome.end, IntroOutcome::End::fatalError);
   EXPECT_EQ(outcome.error, (RunError{err::kFileNotFound, pos::kArticleOpen}));
   ASSERT_EQ(run.display.frames.size(), 1u);
@@ -242,7 +233,7 @@ TEST(RunIntro, ArticleFailuresAreFatalWithTheirStep) {
     run.files.add("R2.ASC", c.bytes);
     run.files.files["R2.ASC"].readFailure = IoFailure::critical(11);
     run.files.files["R2.ASC"].failAfter = c.failAfter;
-    const IntroOutcome outcome = run.run();
+    const IntroOutcome outcome = run.runIntro();
     EXPECT_EQ(outcome.end, IntroOutcome::End::fatalError) << c.what;
     EXPECT_EQ(outcome.error, c.error) << c.what;
     EXPECT_EQ(run.display.frames.size(), 1u) << c.what;
@@ -255,13 +246,10 @@ TEST(SampleDisk, HoldsSixteenShortLinesWithCrLfEnds) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_TRUE(bytes.ends_with("\r\n"));
   EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
-  testing::MemoryFileSystem files;
-  files.add("R2.ASC", bytes);
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  testing::TestWorld w;
+  w.files.add("R2.ASC", bytes);
   ArticleLines lines{};
-  loadArticle(rt, files, lines);
+  loadArticle(w.rt, w.files, lines);
   bool accented = false;
   for (int k = 1; k <= 16; ++k) {
     EXPECT_LE(lines[k].size(), 52u) << k;

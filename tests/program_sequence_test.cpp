@@ -19,9 +19,8 @@ class ProbeTest : public ::testing::TestWithParam<ProbeResult> {};
 
 TEST_P(ProbeTest, EndsInTheHighestAcceptedModeAndMeasuresIt) {
   const ProbeResult expected = GetParam();
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(expected.kind), clock, display);
+  testing::TestWorld w(defaultStartUp(expected.kind));
+  Runtime& rt = w.rt;
   rt.screen.setScreenMode(0, 0, 0);
   HandOverBlock block;
   probeGraphicsModes(rt, block);
@@ -48,11 +47,10 @@ INSTANTIATE_TEST_SUITE_P(EveryDisplayKind, ProbeTest,
                          });
 
 TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
-  VirtualClock clock;
-  testing::FrameLog display;
   StartUpDisplay start = defaultStartUp(DisplayKind::mda);
   start.cursor = {7, 3};
-  Runtime rt(start, clock, display);
+  testing::TestWorld w(start);
+  Runtime& rt = w.rt;
   rt.screen.printText("shell");
   rt.screen.setScreenMode(0, 0, 0);
   HandOverBlock block;
@@ -62,40 +60,30 @@ TEST(Probe, OnMdaTheScreenIsLeftAsItWas) {
 }
 
 TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  testing::MemoryFileSystem files;
-  testing::RecordingModuleStarter starter;
-  files.add("R2.ASC", "A\r\n");
-  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
   StartUpDisplay start = defaultStartUp(DisplayKind::vga);
   start.columns = 40;
-  Runtime rt(start, clock, display);
-  IntroPorts ports{files, starter, 0x20};
-  const IntroOutcome outcome = runIntro(rt, ports);
+  testing::TestWorld w(start);
+  w.files.add("R2.ASC", "A\r\n");
+  w.files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
+  const IntroOutcome outcome = w.runIntro();
   ASSERT_EQ(outcome.end, IntroOutcome::End::handedOver);
   const HandOverBlock expected{640, 480, 12.0f, 2, 1, 67, 0.0f};
   EXPECT_EQ(outcome.block, expected);
-  ASSERT_TRUE(starter.started);
-  EXPECT_EQ(HandOverBlock::parse(starter.started->image), expected);
-  EXPECT_TRUE(rt.screen.mode().isText());
-  EXPECT_EQ(rt.screen.columns(), 80);
+  ASSERT_TRUE(w.starter.started);
+  EXPECT_EQ(HandOverBlock::parse(w.starter.started->image), expected);
+  EXPECT_TRUE(w.rt.screen.mode().isText());
+  EXPECT_EQ(w.rt.screen.columns(), 80);
 }
 
 TEST(RunIntro, AMissingMainModuleEndsWithTheReportOf53) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  testing::MemoryFileSystem files;
-  testing::RecordingModuleStarter starter;
-  files.add("R2.ASC", "A\r\n");
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
-  IntroPorts ports{files, starter, 0x20};
-  const IntroOutcome outcome = runIntro(rt, ports);
+  testing::TestWorld w;
+  w.files.add("R2.ASC", "A\r\n");
+  const IntroOutcome outcome = w.runIntro();
   ASSERT_EQ(outcome.end, IntroOutcome::End::fatalError);
   EXPECT_EQ(outcome.error, (RunError{53, pos::kModuleOpen}));
-  EXPECT_FALSE(starter.started);
-  ASSERT_FALSE(display.frames.empty());
-  EXPECT_EQ(display.frames.back().kind, FrameKind::final);
+  EXPECT_FALSE(w.starter.started);
+  ASSERT_FALSE(w.display.frames.empty());
+  EXPECT_EQ(w.display.frames.back().kind, FrameKind::final);
 }
 
 TEST(HandOverBlock, LaysOutEighteenLittleEndianBytes) {

@@ -21,28 +21,22 @@ TEST(Timing, WaitTicksCountsTickChanges) {
 }
 
 TEST(Timing, DelayShowsTheFrameThenWaitsOnTheClock) {
-  VirtualClock clock;
-  testing::FrameLog display(&clock);
-  TextScreen screen;
-  NumericState numeric;
-  delaySeconds(1, screen, display, clock, numeric);
-  ASSERT_EQ(display.frames.size(), 1u);
-  EXPECT_EQ(display.frames[0].tick, 0u);
-  EXPECT_EQ(clock.ticks(), 18u);
-  delaySeconds(0.03, screen, display, clock, numeric);
-  EXPECT_EQ(clock.ticks(), 19u);
+  testing::TestWorld w;
+  w.rt.delaySeconds(1);
+  ASSERT_EQ(w.display.frames.size(), 1u);
+  EXPECT_EQ(w.display.frames[0].tick, 0u);
+  EXPECT_EQ(w.display.frames[0].kind, FrameKind::beforeWait);
+  EXPECT_EQ(w.clock.ticks(), 18u);
+  w.rt.delaySeconds(0.03);
+  EXPECT_EQ(w.clock.ticks(), 19u);
 }
 
 TEST(Timing, APendingFaultIsRaisedAfterTheFirstTick) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  TextScreen screen;
-  NumericState numeric;
-  numeric.recordFault(err::kOverflow);
-  EXPECT_EQ(testing::serviceError([&] { delaySeconds(1, screen, display, clock, numeric); }),
-            err::kOverflow);
-  EXPECT_EQ(clock.ticks(), 1u);
-  EXPECT_EQ(numeric.pending(), 0);
+  testing::TestWorld w;
+  w.rt.numeric.recordFault(err::kOverflow);
+  EXPECT_EQ(testing::serviceError([&] { w.rt.delaySeconds(1); }), err::kOverflow);
+  EXPECT_EQ(w.clock.ticks(), 1u);
+  EXPECT_EQ(w.rt.numeric.pending(), 0);
 }
 
 }  // namespace

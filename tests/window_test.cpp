@@ -119,9 +119,8 @@ TEST(WindowSpec, FieldsStandAtFixedPositions) {
 // A text-mode screen whose every cell holds a different-looking character, so that a
 // shadow that kept or lost a character shows.
 struct Scene {
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt{defaultStartUp(DisplayKind::vga), clock, display};
+  testing::TestWorld world;
+  Runtime& rt = world.rt;
   Scene() {
     rt.screen.setScreenMode(0, 0, 0);
     for (int r = 1; r <= 25; ++r) {
@@ -133,12 +132,7 @@ struct Scene {
     rt.screen.locate(1, 1);
   }
   std::optional<RunError> draw(std::string_view descriptor) {
-    try {
-      drawWindow(rt, descriptor);
-    } catch (const FatalError& fatal) {
-      return fatal.error;
-    }
-    return std::nullopt;
+    return testing::fatalError([&] { drawWindow(rt, descriptor); });
   }
 };
 

@@ -18,13 +18,9 @@
 #include "fakes.h"
 #include "fuzz_support.h"
 #include "intro/article.h"
-#include "served_file.h"
 
 namespace intro {
 namespace {
-
-using fuzz::Served;
-using fuzz::ServedFileSystem;
 
 constexpr std::size_t kMaxSlots = 20;
 constexpr std::uint8_t kCr = 0x0D;
@@ -60,19 +56,12 @@ struct Outcome {
   std::optional<RunError> error;
 };
 
-Outcome load(Served& served, ServedFileSystem& files) {
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+Outcome load(testing::TestWorld& world) {
   Outcome out;
-  try {
-    loadArticle(rt, files, out.slots);
-  } catch (const FatalError& fatal) {
-    out.error = fatal.error;
-  }
-  FUZZ_CHECK(served.liveFiles == 0, "the file is closed however loading ended");
-  FUZZ_CHECK(served.opens == 1, "the file is opened once");
-  FUZZ_CHECK((rt.screen.cursor() == Position{1, 1}), "loading draws nothing");
+  out.error = testing::fatalError([&] { loadArticle(world.rt, world.files, out.slots); });
+  FUZZ_CHECK(world.files.openNow == 0, "the file is closed however loading ended");
+  FUZZ_CHECK(world.files.opens == 1, "the file is opened once");
+  FUZZ_CHECK((world.rt.screen.cursor() == Position{1, 1}), "loading draws nothing");
   return out;
 }
 
@@ -105,19 +94,18 @@ std::size_t filledSlots(const ArticleLines& slots, const std::vector<std::string
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace intro;
   fuzz::ByteReader in(data, size);
-  Served served;
-  served.name = "R2.ASC";
-  served.maxRead = in.byte();
+  testing::TestWorld world;
+  testing::MemoryFileSystem::Entry& file = world.files.files["R2.ASC"];
+  file.largestRead = in.byte();
   const std::uint8_t fault = in.byte();
   if (fault != 0) {
-    served.failAfter = std::size_t{8} * fault;
-    served.failure = fault % 2 == 0 ? IoFailure::critical(11) : IoFailure::os(31);
+    file.failAfter = std::size_t{8} * fault;
+    file.readFailure = fault % 2 == 0 ? IoFailure::critical(11) : IoFailure::os(31);
   }
-  served.bytes = in.rest();
+  file.bytes = in.rest();
 
-  ServedFileSystem files(served);
-  const Outcome out = load(served, files);
-  const std::vector<std::string> lines = referenceLines(served.bytes);
+  const Outcome out = load(world);
+  const std::vector<std::string> lines = referenceLines(file.bytes);
   checkSlotShape(out.slots);
 
   const ErrorNumber faultNumber = fault % 2 == 0 ? 72 : 51;

@@ -22,7 +22,6 @@
 #include "fuzz_support.h"
 #include "intro/hand_over.h"
 #include "intro/module_header.h"
-#include "served_file.h"
 
 namespace intro {
 namespace {
@@ -91,31 +90,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace intro;
   fuzz::ByteReader in(data, size);
   const std::uint8_t facts = in.byte();
-  fuzz::Served served;
-  served.name = "MAIN.TBC";
-  served.maxRead = in.byte();
+  testing::TestWorld world;
+  testing::MemoryFileSystem& files = world.files;
+  testing::RecordingModuleStarter& starter = world.starter;
+  testing::MemoryFileSystem::Entry& file = files.files["MAIN.TBC"];
+  file.largestRead = in.byte();
   const bool unstartable = (in.byte() & 1) != 0;
-  served.bytes = in.rest();
-
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
-  fuzz::ServedFileSystem files(served);
-  testing::RecordingModuleStarter starter;
+  file.bytes = in.rest();
   starter.facts = hostOf(facts);
   if (unstartable) starter.refuseWith = err::kModuleNotFit;
-  starter.onStart = [&] { FUZZ_CHECK(served.liveFiles == 0, "closed before the start"); };
+  starter.onStart = [&] { FUZZ_CHECK(files.openNow == 0, "closed before the start"); };
 
-  std::optional<RunError> error;
-  try {
-    chainToMain(rt, files, starter, kBlock, "MAIN.TBC");
-  } catch (const FatalError& fatal) {
-    error = fatal.error;
-  }
-  FUZZ_CHECK(served.liveFiles == 0, "the file is closed however the hand-over ended");
-  FUZZ_CHECK(served.opens == 1, "the file is opened once");
+  const std::optional<RunError> error =
+      testing::fatalError([&] { chainToMain(world.rt, files, starter, kBlock, "MAIN.TBC"); });
+  FUZZ_CHECK(files.openNow == 0, "the file is closed however the hand-over ended");
+  FUZZ_CHECK(files.opens == 1, "the file is opened once");
 
-  const std::optional<RunError> expected = expectedFailure(served.bytes, starter.facts);
+  const std::optional<RunError> expected = expectedFailure(file.bytes, starter.facts);
   if (expected) {
     FUZZ_CHECK(error == expected, "the first failing check, at its position");
     FUZZ_CHECK(!starter.started, "nothing of a refused module starts");
@@ -127,6 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!error, "a fit module starts");
-  checkStart(starter, served.bytes, rt.screen);
+  checkStart(starter, file.bytes, world.rt.screen);
   return 0;
 }

@@ -109,21 +109,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t attribute = in.byte();
   const std::string descriptor = in.rest();
 
-  VirtualClock clock;
-  testing::FrameLog display;
-  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  testing::TestWorld world;
+  Runtime& rt = world.rt;
   rt.screen.setScreenMode(0, 0, 0);
   fillScreen(rt.screen, seed, attribute);
   const Cells before = cellsOf(rt.screen);
 
-  std::optional<RunError> error;
-  try {
-    drawWindow(rt, descriptor);
-  } catch (const FatalError& fatal) {
-    error = fatal.error;
-  }
+  const std::optional<RunError> error = testing::fatalError([&] { drawWindow(rt, descriptor); });
   fuzz::checkCursorValid(rt.screen);
-  FUZZ_CHECK(display.frames.empty(), "drawing a window shows no frame by itself");
+  FUZZ_CHECK(world.display.frames.empty(), "drawing a window shows no frame by itself");
   if (error) {
     FUZZ_CHECK(error->number == err::kIllegalFunctionCall || error->number == err::kOverflow,
                "a bad descriptor fails with 5 or 6");
