@@ -24,9 +24,11 @@ Loaded load(FileSystem& files) {
   return out;
 }
 
-Loaded loadBytes(std::string bytes) {
+// `largestRead` 0 serves the file in reads as large as asked for.
+Loaded loadBytes(std::string bytes, std::size_t largestRead = 0) {
   testing::MemoryFileSystem files;
   files.add("R2.ASC", std::move(bytes));
+  files.files["R2.ASC"].largestRead = largestRead;
   return load(files);
 }
 
@@ -87,10 +89,13 @@ TEST(LoadArticle, CutsLinesByTheLineEndRules) {
       {"cut right after an LF", xs(254) + "\n\rB\r\n", {xs(254) + "\n", "", "B"}},
       {"20 lines then LF and 0x1A", numberedLines(20) + "\n\n\x1A\r\n", numbered(20)},
   };
+  // However the file system hands the bytes out, the lines are the same.
   for (const Case& c : cases) {
-    const Loaded got = loadBytes(c.bytes);
-    EXPECT_FALSE(got.error) << c.what;
-    EXPECT_EQ(got.lines, slots(c.lines)) << c.what;
+    for (const std::size_t largestRead : {0, 1, 3, 254}) {
+      const Loaded got = loadBytes(c.bytes, largestRead);
+      EXPECT_FALSE(got.error) << c.what << " in reads of " << largestRead;
+      EXPECT_EQ(got.lines, slots(c.lines)) << c.what << " in reads of " << largestRead;
+    }
   }
 }
 

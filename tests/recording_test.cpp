@@ -9,22 +9,14 @@
 
 #include "capture/asciicast.h"
 #include "capture/atomic_file.h"
+#include "terminal_fakes.h"
 
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
 
-class StringSink final : public ByteSink {
- public:
-  bool write(std::string_view bytes) override {
-    if (gone) return false;
-    text += bytes;
-    return true;
-  }
-  std::string text;
-  bool gone = false;
-};
+using testing::StringSink;
 
 struct TempDir {
   TempDir() {
