@@ -14,11 +14,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
 import vt  # noqa: E402
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
+INTRO = harness.INTRO
+DISK = harness.DISK
 TIMEOUT_S = 30
 MAX_RSS_KB = 200 * 1024  # far below what reading a 2 GiB file would take
 NOBODY = 65534
@@ -258,8 +258,8 @@ class BadFilesTest(unittest.TestCase):
         s = Scratch()
         try:
             write(s.path(), HOSTILE)
-            pid, master = pty_test.spawn([INTRO, "-C", s.dir, "--instant", "--no-handover"])
-            out, status, attrs = pty_test.run(pid, master)
+            pid, master = harness.spawn([INTRO, "-C", s.dir, "--instant", "--no-handover"])
+            out, status, attrs = harness.run(pid, master)
         finally:
             s.close()
         screen = vt.Screen()

@@ -6,8 +6,11 @@ import subprocess
 import sys
 import unittest
 
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
-INTRO = os.environ.get("INTRO", "build/intro")
+INTRO = harness.INTRO
 OPTION = re.compile(r"(?<![\w-])(-C|--[a-z][a-z-]*[a-z])")
 
 

@@ -10,10 +10,10 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
 
-INTRO = pty_test.INTRO
-DISK = pty_test.DISK
+INTRO = harness.INTRO
+DISK = harness.DISK
 NO_SPACE = "No space left on device"
 FILLER = "filler"
 

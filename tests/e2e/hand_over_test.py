@@ -12,12 +12,12 @@ import termios
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
 import vt  # noqa: E402
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-TOOL = os.path.abspath(os.environ.get("INTRO_MODULE", "build/intro-module"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
+INTRO = harness.INTRO
+TOOL = harness.TOOL
+DISK = harness.DISK
 
 # What the probe finds on each display: pixelWidth, pixelHeight, graphicsMode,
 # displayBits; the image's kind code.
@@ -173,9 +173,9 @@ class HandOverTest(unittest.TestCase):
 
     def test_in_a_terminal_the_module_takes_over_the_screen_and_the_typed_key(self):
         # Real time: the key is typed while the intro still runs, long before the module.
-        pid, master = pty_test.spawn([INTRO, "-C", DISK])
-        typed = pty_test.once(lambda: os.write(master, b"q"))
-        out, status, attrs = pty_test.run(pid, master, typed)
+        pid, master = harness.spawn([INTRO, "-C", DISK])
+        typed = harness.once(lambda: os.write(master, b"q"))
+        out, status, attrs = harness.run(pid, master, typed)
         self.assertTrue(typed.done)
         self.assertEqual(os.WEXITSTATUS(status), 0)
         leave = b"\x1b[?1049l"

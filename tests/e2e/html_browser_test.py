@@ -10,7 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
-from screen_files import read_cells, run_intro, solid_cells  # noqa: E402
+from harness import read_cells, run_intro, solid_cells  # noqa: E402
 
 SKIP = 77
 PAGE_BACKGROUND = (0x30, 0x30, 0x30)

@@ -13,11 +13,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
 
-INTRO = pty_test.INTRO
-DISK = pty_test.DISK
-TOOL = os.path.abspath(os.environ.get("INTRO_MODULE", "build/intro-module"))
+INTRO = harness.INTRO
+DISK = harness.DISK
+TOOL = harness.TOOL
 
 # Reads one line from the terminal the intro left it in (echo off, line mode) and says
 # what came, then gives the terminal back as any well-behaved main module would.
@@ -57,19 +57,19 @@ class InputTest(unittest.TestCase):
 
     def test_keys_typed_during_the_intro_reach_the_module_in_order(self):
         self.pack(LINE_READER)
-        pid, master = pty_test.spawn([INTRO, "-C", self.dir])
+        pid, master = harness.spawn([INTRO, "-C", self.dir])
         bursts = [b"first ", b"second ", b"third\n"]
         sent = []
 
         def type_ahead(out):
             # One burst per frame shown, so they fall into different moments of the intro.
-            frames = out.count(pty_test.FRAME_END)
+            frames = out.count(harness.FRAME_END)
             if bursts and frames > len(sent):
                 sent.append(bursts.pop(0))
                 os.write(master, sent[-1])
                 time.sleep(0.15)
 
-        out, status, attrs = pty_test.run(pid, master, type_ahead)
+        out, status, attrs = harness.run(pid, master, type_ahead)
         self.assertEqual(len(sent), 3, "all typed while the intro ran")
         self.assertEqual(os.WEXITSTATUS(status), 0)
         got = out.find(b"MODULE GOT:[first second third]")
@@ -89,8 +89,8 @@ class InputTest(unittest.TestCase):
                     _, err = proc.communicate(timeout=30)
                     self.assertEqual(proc.returncode, 0, err)
                 else:
-                    pid, master = pty_test.spawn(args, child_setup=lambda: os.dup2(read_end, 0))
-                    _, status, _ = pty_test.run(pid, master)
+                    pid, master = harness.spawn(args, child_setup=lambda: os.dup2(read_end, 0))
+                    _, status, _ = harness.run(pid, master)
                     self.assertEqual(os.WEXITSTATUS(status), 0)
                 self.assertEqual(unread(read_end), WAITING)
                 os.close(read_end)

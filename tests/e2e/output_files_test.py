@@ -16,8 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
 import vt  # noqa: E402
-from screen_files import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
-                          run_intro, solid_cells)
+from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
+                     run_intro, solid_cells)
 
 TICKS_PER_SECOND = 1193180 / 65536
 

@@ -2,12 +2,8 @@
 it is given back intact: after a normal end, after SIGINT during a wait, after a stop
 and continue, after a resize, on a small terminal, and with keys typed meanwhile."""
 
-import fcntl
 import os
-import pty
-import select
 import signal
-import struct
 import sys
 import termios
 import time
@@ -15,75 +11,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import vt  # noqa: E402
-
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
-FRAME_END = b"\x1b[?2026l"
-
-
-def set_size(fd, rows, columns):
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
-
-
-def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
-    pid, master = pty.fork()
-    if pid == 0:
-        set_size(sys.stdin.fileno(), rows, columns)
-        if child_setup:
-            child_setup()
-        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
-        env.pop("NO_COLOR", None)
-        env.update(env_extra or {})
-        os.execve(argv[0], argv, env)
-    return pid, master
-
-
-def run(pid, master, on_output=None, timeout=20):
-    """Reads until the child ends; returns output, wait status and the final settings."""
-    out = b""
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        r, _, _ = select.select([master], [], [], 0.02)
-        if r:
-            try:
-                chunk = os.read(master, 65536)
-            except OSError:
-                chunk = b""
-            if chunk:
-                out += chunk
-                if on_output:
-                    on_output(out)
-                continue
-        done, status = os.waitpid(pid, os.WNOHANG)
-        if done:
-            attrs = termios.tcgetattr(master)
-            os.close(master)
-            return out, status, attrs
-    os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
-    raise AssertionError("intro did not end in time")
-
-
-def once(action):
-    """An on_output callback that runs `action` once, when the first frame is out."""
-    done = []
-
-    def callback(out):
-        if not done and FRAME_END in out:
-            done.append(True)
-            action()
-
-    callback.done = done
-    return callback
+from harness import (DISK, FRAME_END, INTRO, assert_restored, once, run, set_size,  # noqa: E402
+                     spawn)
 
 
 class PtyTest(unittest.TestCase):
-    def assert_restored(self, screen, attrs):
-        self.assertFalse(screen.alternate, "alternate screen left")
-        self.assertTrue(screen.cursor_visible, "cursor shown again")
-        self.assertTrue(screen.autowrap, "autowrap back on")
-        self.assertTrue(attrs[3] & termios.ECHO, "echo back on")
-
     def final_text(self, extra=()):
         shot = os.path.abspath(f"pty_final_{os.getpid()}.txt")
         pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
@@ -100,7 +32,7 @@ class PtyTest(unittest.TestCase):
         screen.feed(out)
         self.assertTrue(os.WIFEXITED(status))
         self.assertEqual(os.WEXITSTATUS(status), 0)
-        self.assert_restored(screen, attrs)
+        assert_restored(self, screen, attrs)
         self.assertEqual(screen.cut, 0, "no sequence cut off")
         self.assertEqual(len(screen.snapshots), 1)
         self.assertEqual(screen.text(screen.snapshots[0]), expected)
@@ -150,7 +82,7 @@ class PtyTest(unittest.TestCase):
         self.assertEqual(os.WTERMSIG(status), signal.SIGINT)
         screen = vt.Screen()
         screen.feed(out)
-        self.assert_restored(screen, attrs)
+        assert_restored(self, screen, attrs)
 
     def test_ctrl_z_gives_the_terminal_back_and_fg_redraws(self):
         # A job-control shell, so that Ctrl-Z really stops the intro and `fg` continues
@@ -193,7 +125,7 @@ class PtyTest(unittest.TestCase):
         screen = vt.Screen(rows=20, columns=60)
         text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
         screen.feed(out[:text_end])  # raises on any write outside 20x60
-        self.assert_restored(screen, attrs)
+        assert_restored(self, screen, attrs)
         self.assertIn(b"smaller than 80x25", out[text_end:])
 
     def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):

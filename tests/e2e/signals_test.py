@@ -15,11 +15,11 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
 import vt  # noqa: E402
 
-INTRO = pty_test.INTRO
-DISK = pty_test.DISK
+INTRO = harness.INTRO
+DISK = harness.DISK
 SEED = int(os.environ.get("INTRO_SIGNAL_SEED", time.time_ns() % 100000))
 MOMENTS_PER_SIGNAL = 6
 MAX_CPU_S = 1.0  # the intro sleeps through its waits; anything near its run time is a spin
@@ -63,16 +63,12 @@ class SignalTest(unittest.TestCase):
     def assert_restored(self, out, attrs, what):
         screen = vt.Screen()
         screen.feed(out)  # a frame cut off by the signal must still parse
-        self.assertFalse(screen.alternate, f"{what}: alternate screen left")
-        self.assertTrue(screen.cursor_visible, f"{what}: cursor shown")
-        self.assertTrue(screen.autowrap, f"{what}: autowrap on")
-        self.assertTrue(attrs[3] & termios.ECHO, f"{what}: echo on")
-        self.assertTrue(attrs[3] & termios.ICANON, f"{what}: line editing on")
+        harness.assert_restored(self, screen, attrs, what)
 
     def intro_seconds(self):
         start = time.monotonic()
-        pid, master = pty_test.spawn([INTRO, "-C", DISK, "--no-handover"])
-        pty_test.run(pid, master)
+        pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"])
+        harness.run(pid, master)
         return time.monotonic() - start
 
     def test_restore_signals_at_random_moments(self):
@@ -84,12 +80,12 @@ class SignalTest(unittest.TestCase):
             for delay in moments:
                 what = f"{sig.name} after {delay:.3f}s (seed {SEED})"
                 with self.subTest(what):
-                    pid, master = pty_test.spawn([INTRO, "-C", DISK, "--no-handover"],
+                    pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"],
                                                  child_setup=no_core_dumps)
                     out, status = drain_until(pid, master, time.monotonic() + delay)
                     if status is None:
                         os.kill(pid, sig)
-                        rest, status, attrs = pty_test.run(pid, master)
+                        rest, status, attrs = harness.run(pid, master)
                         out += rest
                     else:
                         attrs = termios.tcgetattr(master)
@@ -128,11 +124,11 @@ class SignalTest(unittest.TestCase):
             with self.subTest(what):
                 setup = (lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) \
                     if ignore_hangup else None
-                pid, master = pty_test.spawn([INTRO, "-C", DISK, "--no-handover"],
+                pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"],
                                              child_setup=setup)
                 out, status = drain_until(pid, master, time.monotonic() + 0.5)
                 self.assertIsNone(status, "still running when the terminal goes")
-                self.assertIn(pty_test.FRAME_END, out)
+                self.assertIn(harness.FRAME_END, out)
                 os.close(master)
                 status, cpu_s = wait_with_usage(pid, timeout=15)
                 self.assertLess(cpu_s, MAX_CPU_S, f"{what}: no spinning")

@@ -10,9 +10,10 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 import vt  # noqa: E402
 
-SAMPLES = os.environ.get("RENDER_SAMPLES", "build/tests/render_samples")
+SAMPLES = harness.RENDER_SAMPLES
 
 
 def as_look(cell):

@@ -1,0 +1,160 @@
+"""What every end-to-end test shares: where the binaries and the disk are, running the
+intro in a pseudo-terminal or headless, the checks that the terminal was given back, and
+reading a .bin screenshot back as cells.
+
+The paths come from the environment CTest sets (INTRO, INTRO_DISK, INTRO_MODULE,
+RENDER_SAMPLES), read here and nowhere else; outside CTest they default to a build in
+build/."""
+
+import fcntl
+import os
+import pty
+import select
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+
+def _path(variable, default):
+    return os.path.abspath(os.environ.get(variable, default))
+
+
+INTRO = _path("INTRO", "build/intro")
+DISK = _path("INTRO_DISK", "build/disk")
+TOOL = _path("INTRO_MODULE", "build/intro-module")
+RENDER_SAMPLES = _path("RENDER_SAMPLES", "build/tests/render_samples")
+
+FRAME_END = b"\x1b[?2026l"  # the end of a synchronized update: one frame is out
+
+
+# --- A pseudo-terminal ---------------------------------------------------------------
+
+def set_size(fd, rows, columns):
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+
+def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
+    """Starts argv on a fresh pseudo-terminal of rows x columns (rows None: the size the
+    system gives it), as a colour terminal; returns the pid and the master side."""
+    pid, master = pty.fork()
+    if pid == 0:
+        if rows is not None:
+            set_size(sys.stdin.fileno(), rows, columns)
+        if child_setup:
+            child_setup()
+        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
+        env.pop("NO_COLOR", None)
+        env.update(env_extra or {})
+        os.execvpe(argv[0], argv, env)
+    return pid, master
+
+
+def run(pid, master, on_output=None, timeout=20):
+    """Reads until the child ends; returns output, wait status and the final terminal
+    settings. The master is closed afterwards; a child still running at `timeout` is
+    killed and the test fails."""
+    out = b""
+    deadline = time.time() + timeout
+    try:
+        while time.time() < deadline:
+            r, _, _ = select.select([master], [], [], 0.02)
+            if r:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:  # the other side is closed
+                    chunk = b""
+                if chunk:
+                    out += chunk
+                    if on_output:
+                        on_output(out)
+                    continue
+            done, status = os.waitpid(pid, os.WNOHANG)
+            if done:
+                return out, status, termios.tcgetattr(master)
+        os.kill(pid, signal.SIGKILL)
+        os.waitpid(pid, 0)
+        raise AssertionError(f"the child did not end within {timeout}s")
+    finally:
+        os.close(master)
+
+
+def run_in_pty(argv, env_extra=None, timeout=60):
+    """Runs argv on a fresh pseudo-terminal of the system's size; returns everything it
+    wrote there and its wait status."""
+    pid, master = spawn(argv, rows=None, env_extra=env_extra)
+    out, status, _ = run(pid, master, timeout=timeout)
+    return out, status
+
+
+def once(action):
+    """An on_output callback that runs `action` once, when the first frame is out."""
+    done = []
+
+    def callback(out):
+        if not done and FRAME_END in out:
+            done.append(True)
+            action()
+
+    callback.done = done
+    return callback
+
+
+def assert_restored(test, screen, attrs, what=""):
+    """The terminal as it was before the intro: main screen, cursor shown, autowrap on,
+    echo and line editing on. `screen` is a vt.Screen fed the output."""
+    prefix = f"{what}: " if what else ""
+    test.assertFalse(screen.alternate, prefix + "alternate screen left")
+    test.assertTrue(screen.cursor_visible, prefix + "cursor shown again")
+    test.assertTrue(screen.autowrap, prefix + "autowrap back on")
+    test.assertTrue(attrs[3] & termios.ECHO, prefix + "echo back on")
+    test.assertTrue(attrs[3] & termios.ICANON, prefix + "line editing back on")
+
+
+# --- Headless runs and the screen they leave -----------------------------------------
+
+# The sixteen text colours as a VGA shows them.
+PALETTE = [
+    (0x00, 0x00, 0x00), (0x00, 0x00, 0xAA), (0x00, 0xAA, 0x00), (0x00, 0xAA, 0xAA),
+    (0xAA, 0x00, 0x00), (0xAA, 0x00, 0xAA), (0xAA, 0x55, 0x00), (0xAA, 0xAA, 0xAA),
+    (0x55, 0x55, 0x55), (0x55, 0x55, 0xFF), (0x55, 0xFF, 0x55), (0x55, 0xFF, 0xFF),
+    (0xFF, 0x55, 0x55), (0xFF, 0x55, 0xFF), (0xFF, 0xFF, 0x55), (0xFF, 0xFF, 0xFF),
+]
+BLANKS = (0x00, 0x20, 0xFF)  # cells that show only their background
+FULL_BLOCK = 0xDB            # a cell that shows only its foreground
+
+
+def run_intro(*args, **kwargs):
+    """Runs the intro headless and instant on the sample disk to the hand-over point."""
+    env = dict(os.environ)
+    env.pop("NO_COLOR", None)
+    return subprocess.run(
+        [INTRO, "-C", DISK, "--instant", "--headless", "--no-handover", *args],
+        capture_output=True, env=env, timeout=60, **kwargs)
+
+
+def read_cells(path):
+    """The .bin screenshot as 25 rows of 80 (character, attribute) pairs."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert len(data) == 4000, len(data)
+    return [[(data[(r * 80 + c) * 2], data[(r * 80 + c) * 2 + 1]) for c in range(80)]
+            for r in range(25)]
+
+
+def cell_colours(attribute):
+    """Foreground, background and blink of an attribute byte."""
+    return PALETTE[attribute & 0x0F], PALETTE[(attribute >> 4) & 0x07], bool(attribute & 0x80)
+
+
+def solid_cells(cells):
+    """(row, column, expected colour) for every cell that shows one colour only."""
+    for r, row in enumerate(cells):
+        for c, (ch, attr) in enumerate(row):
+            fg, bg, _ = cell_colours(attr)
+            if ch in BLANKS:
+                yield r, c, bg
+            elif ch == FULL_BLOCK:
+                yield r, c, fg
