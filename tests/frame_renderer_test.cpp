@@ -67,6 +67,43 @@ TEST(CursorMoves, ShortestMoveWithoutLineFeeds) {
   }
 }
 
+TEST(Pen, FromAnUnknownStateAnAttributeIsAResetAndItsSelection) {
+  struct Case {
+    std::uint8_t attribute;
+    ColorDepth depth;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {0x07, ColorDepth::ansi16, "\x1b[0;37;40m"},
+      {0x1F, ColorDepth::ansi16, "\x1b[0;97;44m"},
+      {0x08, ColorDepth::ansi16, "\x1b[0;90;40m"},
+      {0x4E, ColorDepth::ansi16, "\x1b[0;93;41m"},
+      {0x6E, ColorDepth::ansi16, "\x1b[0;93;43m"},  // brown is the terminal's yellow
+      {0x8C, ColorDepth::ansi16, "\x1b[0;91;40;5m"},
+      {0xF1, ColorDepth::ansi16, "\x1b[0;34;47;5m"},
+      {0x1F, ColorDepth::xterm256, "\x1b[0;38;5;231;48;5;19m"},
+      {0x6E, ColorDepth::xterm256, "\x1b[0;38;5;227;48;5;130m"},
+      {0x1F, ColorDepth::truecolor, "\x1b[0;38;2;255;255;255;48;2;0;0;170m"},
+      {0x6E, ColorDepth::truecolor, "\x1b[0;38;2;255;255;85;48;2;170;85;0m"},
+      {0x07, ColorDepth::monochrome, "\x1b[m"},
+      {0x0F, ColorDepth::monochrome, "\x1b[0;1m"},
+      {0x01, ColorDepth::monochrome, "\x1b[0;4m"},
+      {0x70, ColorDepth::monochrome, "\x1b[0;7m"},
+      {0xF0, ColorDepth::monochrome, "\x1b[0;5;7m"},
+      {0x00, ColorDepth::monochrome, "\x1b[0;8m"},
+      {0x1F, ColorDepth::none, "\x1b[m"},
+      {0x9F, ColorDepth::none, "\x1b[0;5m"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    const int n = changePen(std::nullopt, penFor(c.attribute, c.depth), &out);
+    EXPECT_EQ(out, c.bytes) << int{c.attribute} << " depth " << int(c.depth);
+    EXPECT_EQ(n, static_cast<int>(out.size()));
+  }
+}
+
+// The palette's full selection (as screenshots write it) and the pen agree on every
+// attribute at every depth.
 TEST(Pen, EveryAttributeShowsAsThePaletteSays) {
   for (ColorDepth depth : kDepths) {
     for (int a = 0; a < 256; ++a) {
