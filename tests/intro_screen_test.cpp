@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fakes.h"
@@ -50,69 +52,116 @@ struct IntroRun : testing::TestWorld {
   IntroRun() { files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {})); }
 };
 
-// The finished title screen, cell by cell, as the layout of the title screen prescribes.
-Grid finalScreen() {
-  Grid g;
-  auto band = [](int row) -> std::uint8_t { return row <= 8 ? 0x40 : row <= 16 ? 0x70 : 0x10; };
-  g.put(1, 1, 219, 0x01);
-  g.fill(1, 2, 79, ' ', 0x70);
-  g.text(1, 31, " KOR Merelblad Nr. 7 ", 0x70);
-  g.put(1, 80, 219, 0x01);
-  for (int r = 2; r <= 24; ++r) {
-    g.put(r, 1, 179, 0x0B);
-    g.fill(r, 2, 79, ' ', band(r));
-    g.put(r, 80, 179, 0x0B);
-  }
-  // The article window.
-  g.put(3, 14, 201, 0x6E), g.fill(3, 15, 67, 205, 0x6E), g.put(3, 68, 187, 0x6E);
-  for (int r = 4; r <= 21; ++r) {
-    g.put(r, 14, 186, 0x6E);
-    g.fill(r, 15, 67, ' ', 0x6E);
-    g.put(r, 68, 186, 0x6E);
-    if (r <= 19) {
-      const std::string s = slot(r - 3);
-      g.text(r, 16, s, 0x6F);
-    }
-  }
-  g.text(21, 16, "(C) KOR Merelblad. Alle rechten voorbehouden.", 0x6E);
-  g.put(22, 14, 200, 0x6E), g.fill(22, 15, 67, 205, 0x6E), g.put(22, 68, 188, 0x6E);
-  for (int r = 4; r <= 22; ++r) g.fill(r, 69, 70, ' ', 0x08);
-  g.fill(23, 16, 70, ' ', 0x08);
-  // The notice window over the article; its shadow shows the article's characters.
-  const char* notice[] = {"Deze programmadiskette en",
-                          "alle programma's daarop  ",
-                          "zijn auteursrechtelijk   ",
-                          "beschermd. Het maken van ",
-                          "kopie\x89"
-                          "n voor anderen is  ",
-                          "illegaal en strafbaar.   "};
-  g.put(9, 28, 201, 0x1F), g.fill(9, 29, 53, 205, 0x1F), g.put(9, 54, 187, 0x1F);
-  for (int r = 10; r <= 15; ++r) {
-    g.put(r, 28, 186, 0x1F);
-    g.text(r, 29, notice[r - 10], 0x1F);
-    g.put(r, 54, 186, 0x1F);
-  }
-  g.put(16, 28, 200, 0x1F), g.fill(16, 29, 53, 205, 0x1F), g.put(16, 54, 188, 0x1F);
-  for (int r = 10; r <= 16; ++r) {
-    for (int c = 55; c <= 56; ++c) g.put(r, c, articleChar(r, c), 0x08);
-  }
-  for (int c = 30; c <= 56; ++c) g.put(17, c, articleChar(17, c), 0x08);
-  g.put(25, 1, 219, 0x01);
-  g.fill(25, 2, 79, ' ', 0x70);
-  g.text(25, 4, "Deze diskette is gecontroleerd:  McAfee (v. 8.7V95) SCAN: No Viruses Found", 0x70);
-  g.put(25, 80, 219, 0x01);
-  return g;
+// The title screen over the sample article when the main module takes over: the glyphs,
+// and the colours by the legend below.
+constexpr std::array<std::string_view, 25> kTitleScreen = {
+    "█                              KOR Merelblad Nr. 7                             █",
+    "│                                                                              │",
+    "│            ╔═════════════════════════════════════════════════════╗           │",
+    "│            ║ Beste leden en lezers,                              ║           │",
+    "│            ║                                                     ║           │",
+    "│            ║ Voor u ligt alweer nummer 7 van ons diskblad. Dank  ║           │",
+    "│            ║ aan iedereen die kopij instuurde: nooit eerder was  ║           │",
+    "│            ║ de stapel bijdragen zo hoog. Daardoor is deze       ║           │",
+    "│            ║ uitgave één ╔═════════════════════════╗aakten.      ║           │",
+    "│            ║             ║Deze programmadiskette en║             ║           │",
+    "│            ║ In dit numme║alle programma's daarop  ║e printers,  ║           │",
+    "│            ║ het vervolg ║zijn auteursrechtelijk   ║ tips voor   ║           │",
+    "│            ║ een snellere║beschermd. Het maken van ║ubriek met   ║           │",
+    "│            ║ vragen van l║kopieën voor anderen is  ║ rubrieken   ║           │",
+    "│            ║ blijven welk║illegaal en strafbaar.   ║het café.    ║           │",
+    "│            ║             ╚═════════════════════════╝             ║           │",
+    "│            ║ Vergeet niet een reservekopie van uw schijven te    ║           │",
+    "│            ║ maken. Veel leesplezier en tot het volgende nummer! ║           │",
+    "│            ║                               De redactie           ║           │",
+    "│            ║                                                     ║           │",
+    "│            ║ (C) KOR Merelblad. Alle rechten voorbehouden.       ║           │",
+    "│            ╚═════════════════════════════════════════════════════╝           │",
+    "│                                                                              │",
+    "│                                                                              │",
+    "█  Deze diskette is gecontroleerd:  McAfee (v. 8.7V95) SCAN: No Viruses Found  █",
+};
+constexpr std::array<std::string_view, 25> kTitleColours = {
+    "bGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGb",
+    "cRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYRRRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYssRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYssRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYssRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYssRRRRRRRRRc",
+    "cRRRRRRRRRRRRYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYssRRRRRRRRRc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNWWWWWWWYYYYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYYYYYYYYYYYYYNNNNNNNNNNNNNNNNNNNNNNNNNNNssYYYYYYYYYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNssWWWWWWWWWYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNssWWWWWWWWYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNssWWWWWWWWYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNssWWWWWWWWYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYWWWWWWWWWWWWNNNNNNNNNNNNNNNNNNNNNNNNNNNssWWWWWWWYYYYYssGGGGGGGGGc",
+    "cGGGGGGGGGGGGYYYYYYYYYYYYYYNNNNNNNNNNNNNNNNNNNNNNNNNNNssYYYYYYYYYYYYssGGGGGGGGGc",
+    "cBBBBBBBBBBBBYYWWWWWWWWWWWWWWsssssssssssssssssssssssssssWWWWWWWYYYYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBYYWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWYYYYYYYYYYYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYYssBBBBBBBBBc",
+    "cBBBBBBBBBBBBBBsssssssssssssssssssssssssssssssssssssssssssssssssssssssBBBBBBBBBc",
+    "cBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBc",
+    "bGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGGb",
+};
+const Grid::Legend kTitleLegend = {
+    {'b', 0x01},  // blue blocks in the bars' corners
+    {'c', 0x0B},  // cyan sides
+    {'G', 0x70},  // grey: the bars and the middle band
+    {'R', 0x40},  // red band
+    {'B', 0x10},  // blue band
+    {'Y', 0x6E},  // the article window, yellow on brown
+    {'W', 0x6F},  // the article's text, white on brown
+    {'N', 0x1F},  // the notice, white on blue
+    {'s', 0x08},  // shadows, dark grey on black
+};
+
+std::string sampleArticle() {
+  std::ifstream in(INTRO_SAMPLE_DISK "/R2.ASC", std::ios::binary);
+  EXPECT_TRUE(in) << INTRO_SAMPLE_DISK;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-TEST(IntroScreen, FinalScreenMatchesTheLayoutCellByCell) {
+TEST(IntroScreen, TheSampleDiskEndsOnTheTitleScreenPicture) {
+  IntroRun run;
+  run.files.add("R2.ASC", sampleArticle());
+  ASSERT_EQ(run.runIntro().end, IntroOutcome::End::handedOver);
+  const Grid golden = Grid::picture(kTitleScreen, kTitleColours, kTitleLegend);
+  EXPECT_EQ(testing::differences(run.rt.screen, golden), "")
+      << "the screen is:\n"
+      << Grid::drawn(run.rt.screen, kTitleLegend);
+}
+
+// With slots that differ in every column: each shadow cell keeps the article character
+// under it, the short slot 10 leaves the shadow on spaces, and slot 17 never shows.
+TEST(IntroScreen, TheNoticeShadowKeepsTheArticleUnderItAndSlot17StaysHidden) {
   IntroRun run;
   run.files.add("R2.ASC", articleFile());
   ASSERT_EQ(run.runIntro().end, IntroOutcome::End::handedOver);
-  EXPECT_EQ(testing::differences(run.rt.screen, finalScreen()), "");
+  const TextScreen& s = run.rt.screen;
+  for (int c = 16; c <= 67; ++c) {
+    EXPECT_EQ(s.cell(4, c), (ScreenCell{articleChar(4, c), 0x6F})) << "a full slot, column " << c;
+  }
+  for (int r = 10; r <= 16; ++r) {
+    for (int c = 55; c <= 56; ++c) {
+      EXPECT_EQ(s.cell(r, c), (ScreenCell{articleChar(r, c), 0x08})) << r << ',' << c;
+    }
+  }
+  for (int c = 30; c <= 56; ++c) {
+    EXPECT_EQ(s.cell(17, c), (ScreenCell{articleChar(17, c), 0x08})) << c;
+  }
   // The characters 40 and 41 of slot 7 and 15 of slot 14, as the notice shadow shows them.
-  EXPECT_EQ(run.rt.screen.cell(10, 55).character, static_cast<std::uint8_t>(slot(7)[39]));
-  EXPECT_EQ(run.rt.screen.cell(17, 30).character, static_cast<std::uint8_t>(slot(14)[14]));
-  EXPECT_EQ(run.rt.screen.cell(13, 55), (ScreenCell{' ', 0x08}));
+  EXPECT_EQ(s.cell(10, 55).character, static_cast<std::uint8_t>(slot(7)[39]));
+  EXPECT_EQ(s.cell(17, 30).character, static_cast<std::uint8_t>(slot(14)[14]));
+  EXPECT_EQ(s.cell(13, 55), (ScreenCell{' ', 0x08}));
+  for (int c = 15; c <= 67; ++c) {
+    EXPECT_EQ(s.cell(19, c), (ScreenCell{' ', 0x6E})) << "empty slot 16, column " << c;
+    EXPECT_EQ(s.cell(20, c), (ScreenCell{' ', 0x6E})) << "slot 17, column " << c;
+  }
 }
 
 bool slotShown(const TextScreen& s, int k) {
@@ -241,9 +290,8 @@ TEST(RunIntro, ArticleFailuresAreFatalWithTheirStep) {
 }
 
 TEST(SampleDisk, HoldsSixteenShortLinesWithCrLfEnds) {
-  std::ifstream in(INTRO_SAMPLE_DISK "/R2.ASC", std::ios::binary);
-  ASSERT_TRUE(in) << INTRO_SAMPLE_DISK;
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = sampleArticle();
+  ASSERT_FALSE(bytes.empty());
   EXPECT_TRUE(bytes.ends_with("\r\n"));
   EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1);
   testing::TestWorld w;
