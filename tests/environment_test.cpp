@@ -66,5 +66,76 @@ TEST(Environment, ColourDepthEraseAndSnowCheck) {
   EXPECT_TRUE(cgaSnowCheck(envOf({{"CGASNOWCHK", "Yes"}})));
 }
 
+TEST(Environment, HeadlessFromOptionAndOutput) {
+  struct Case {
+    const char* name;
+    bool requested;
+    bool outputIsTerminal;
+    std::map<std::string, std::string> env;
+    bool headless;
+  };
+  const Case cases[] = {
+      {"a colour terminal", false, true, {{"TERM", "xterm"}}, false},
+      {"no TERM on a terminal still draws", false, true, {}, false},
+      {"--headless", true, true, {{"TERM", "xterm"}}, true},
+      {"output into a pipe or file", false, false, {{"TERM", "xterm"}}, true},
+      {"TERM=dumb", false, true, {{"TERM", "dumb"}}, true},
+      {"TERM=dumb and --headless", true, true, {{"TERM", "dumb"}}, true},
+      {"a TERM merely containing dumb", false, true, {{"TERM", "dumb-ish"}}, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(runsHeadless(c.requested, c.outputIsTerminal, envOf(c.env)), c.headless) << c.name;
+  }
+}
+
+TEST(Environment, ColourDepthOfFramesAndFiles) {
+  struct Case {
+    const char* name;
+    DisplayKind kind;
+    bool headless;
+    std::optional<ColorDepth> requested;
+    std::map<std::string, std::string> env;
+    ColorDepth frames;
+    ColorDepth files;
+  };
+  using enum ColorDepth;
+  const std::map<std::string, std::string> truecolorTerminal = {{"COLORTERM", "truecolor"}};
+  const std::map<std::string, std::string> plainTerminal = {{"TERM", "xterm"}};
+  const Case cases[] = {
+      {"colour terminal asks the environment",
+       DisplayKind::vga,
+       false,
+       {},
+       plainTerminal,
+       ansi16,
+       truecolor},
+      {"24-bit terminal", DisplayKind::vga, false, {}, truecolorTerminal, truecolor, truecolor},
+      {"--colors on a terminal", DisplayKind::ega, false, xterm256, truecolorTerminal, xterm256,
+       xterm256},
+      {"headless takes the exact palette",
+       DisplayKind::vga,
+       true,
+       {},
+       plainTerminal,
+       truecolor,
+       truecolor},
+      {"headless with --colors", DisplayKind::cga, true, ansi16, truecolorTerminal, ansi16, ansi16},
+      {"monochrome on a terminal",
+       DisplayKind::mda,
+       false,
+       {},
+       truecolorTerminal,
+       monochrome,
+       monochrome},
+      {"monochrome overrides --colors", DisplayKind::hercules, false, truecolor, plainTerminal,
+       monochrome, monochrome},
+      {"monochrome headless", DisplayKind::egaMono, true, ansi16, {}, monochrome, monochrome},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frameColorDepth(c.kind, c.headless, c.requested, envOf(c.env)), c.frames) << c.name;
+    EXPECT_EQ(fileColorDepth(c.kind, c.requested), c.files) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace intro

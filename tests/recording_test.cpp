@@ -67,7 +67,8 @@ TEST(Asciicast, RecorderTeesWithTimesAndOutlivesTheTerminal) {
   now = 2.5;
   terminal.gone = true;
   EXPECT_TRUE(recorder.write("two")) << "the recording still takes the bytes";
-  EXPECT_EQ(recorder.finish(), "");
+  recorder.finish();
+  EXPECT_EQ(recorder.error(), "");
   EXPECT_EQ(terminal.text, "one");
   const std::string cast = slurp(path);
   EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "capture/atomic_file.h"
-#include "runtime/display.h"
+#include "capture/output_file.h"
 #include "terminal/byte_sink.h"
 
 namespace intro {
@@ -34,42 +34,26 @@ std::string asciicastEventLine(double seconds, std::string_view data);  // ends 
 
 // A tee: every write goes to the terminal (if any) and, with its time, into the
 // recording file. A terminal that went away does not end the recording, nor a failed
-// recording the terminal output.
-class AsciicastRecorder final : public ByteSink {
+// recording the terminal output. The recording is the terminal's bytes, so it sits below
+// the display as a sink; as a file it is put under its name at the final frame, and what
+// follows (a restore, an error report) is still added.
+class AsciicastRecorder final : public ByteSink, public OutputFile {
  public:
   AsciicastRecorder(const std::string& path, const AsciicastHeader& header, SecondsSource clock,
                     ByteSink* terminal);
   // False only when neither the terminal nor the recording takes the bytes.
   bool write(std::string_view bytes) override;
-  // Puts the file under its name now, complete so far; later writes still go into it.
-  std::string publish() { return file_.publish(); }
-  // Completes the file; returns the error ("FILE: reason"), empty on success. On an
-  // error no file is left behind.
-  std::string finish() { return file_.commit(); }
-  const std::string& error() const { return file_.error(); }
+  void frame(const TextScreen&, FrameKind kind) override {
+    if (kind == FrameKind::final) file_.publish();
+  }
+  void finish() override { file_.commit(); }
+  const std::string& error() const override { return file_.error(); }
 
  private:
   AtomicFile file_;
   SecondsSource clock_;
   ByteSink* terminal_;
   bool terminalAlive_;
-};
-
-// Publishes the recording at the final frame: the main module then takes the process
-// over, and the recording must be there already. What follows (a restore, an error
-// report) is still added.
-class RecordingDisplay final : public Display {
- public:
-  RecordingDisplay(Display& inner, AsciicastRecorder& recorder)
-      : inner_(inner), recorder_(recorder) {}
-  void present(const TextScreen& screen, FrameKind kind) override {
-    inner_.present(screen, kind);
-    if (kind == FrameKind::final) recorder_.publish();
-  }
-
- private:
-  Display& inner_;
-  AsciicastRecorder& recorder_;
 };
 
 }  // namespace intro

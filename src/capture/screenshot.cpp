@@ -72,10 +72,10 @@ ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat forma
   return {screenshotText(screen), {}};
 }
 
-void ScreenshotDisplay::present(const TextScreen& screen, FrameKind kind) {
-  inner_.present(screen, kind);
+void ScreenshotFile::frame(const TextScreen& screen, FrameKind kind) {
   if (kind != FrameKind::final) return;
-  const ScreenshotBytes shot = screenshotBytes(screen, screenshotFormatOf(path_), style_);
+  const ScreenshotBytes shot =
+      screenshotBytes(screen, screenshotFormatOf(path_), {depth_, font_ ? &*font_ : nullptr});
   error_ = shot.error.empty() ? writeFileAtomically(path_, shot.bytes) : path_ + ": " + shot.error;
 }
 

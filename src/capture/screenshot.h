@@ -8,12 +8,13 @@
 //   other  the characters as 25 lines of UTF-8
 // Every format shows what the display shows: a graphics mode is a blank black screen.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "capture/output_file.h"
 #include "capture/psf_font.h"
 #include "render/palette.h"
-#include "runtime/display.h"
 
 namespace intro {
 
@@ -39,20 +40,20 @@ struct ScreenshotBytes {
 ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
                                 const ScreenshotStyle& style);
 
-// Passes every frame on to `inner` and writes the screenshot at the final frame.
-class ScreenshotDisplay final : public Display {
+// The screenshot at `path`, written at the final frame in `depth` (.ans) or with `font`
+// (.png, which needs one).
+class ScreenshotFile final : public OutputFile {
  public:
-  ScreenshotDisplay(Display& inner, std::string path, ScreenshotStyle style = {})
-      : inner_(inner), path_(std::move(path)), style_(style) {}
-  void present(const TextScreen& screen, FrameKind kind) override;
-  // Empty when the screenshot was written (or not yet due); else "FILE: reason". A file
-  // that could not be written completely is not left behind.
-  const std::string& error() const { return error_; }
+  ScreenshotFile(std::string path, ColorDepth depth, const std::optional<CodePageFont>& font)
+      : path_(std::move(path)), depth_(depth), font_(font) {}
+  void frame(const TextScreen& screen, FrameKind kind) override;
+  void finish() override {}
+  const std::string& error() const override { return error_; }
 
  private:
-  Display& inner_;
   std::string path_;
-  ScreenshotStyle style_;
+  ColorDepth depth_;
+  std::optional<CodePageFont> font_;
   std::string error_;
 };
 

@@ -32,6 +32,21 @@ bool terminalIsDumb(const EnvLookup& env) {
   return term && *term == "dumb";
 }
 
+bool runsHeadless(bool requested, bool outputIsTerminal, const EnvLookup& env) {
+  return requested || !outputIsTerminal || terminalIsDumb(env);
+}
+
+ColorDepth fileColorDepth(DisplayKind kind, std::optional<ColorDepth> requested) {
+  if (isMonochrome(kind)) return ColorDepth::monochrome;
+  return requested.value_or(ColorDepth::truecolor);
+}
+
+ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
+                           const EnvLookup& env) {
+  if (headless || isMonochrome(kind)) return fileColorDepth(kind, requested);
+  return chooseColorDepth(requested, env);
+}
+
 bool terminalErasesInColour(const EnvLookup& env) {
   const auto term = env("TERM");
   return !(term && term->rfind("screen", 0) == 0);

@@ -38,4 +38,18 @@ bool terminalErasesInColour(const EnvLookup& env);
 // The terminal cannot show anything (TERM=dumb): run headless.
 bool terminalIsDumb(const EnvLookup& env);
 
+// Whether the run draws nothing on the terminal: --headless asks for it, and it is the
+// only choice where standard output is no terminal or one that cannot show anything.
+bool runsHeadless(bool requested, bool outputIsTerminal, const EnvLookup& env);
+
+// The colours of files made of the screen (an .ans screenshot, a headless recording):
+// none on a monochrome display, whatever was asked; else --colors, else the exact
+// palette, since there is no terminal to ask.
+ColorDepth fileColorDepth(DisplayKind kind, std::optional<ColorDepth> requested);
+
+// The colours frames are rendered in: those of the files for a monochrome display or a
+// headless run, else what the terminal can show (chooseColorDepth).
+ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
+                           const EnvLookup& env);
+
 }  // namespace intro

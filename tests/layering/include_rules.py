@@ -18,6 +18,7 @@ RULES = {
     "terminal": ({"runtime", "render", "terminal"}, True),
     "capture": ({"runtime", "render", "terminal", "capture"}, True),
     "host": ({"runtime", "intro", "render", "terminal", "host"}, True),
+    "output": ({"runtime", "intro", "render", "terminal", "capture", "host", "output"}, True),
 }
 
 STANDARD_HEADERS = set("""
