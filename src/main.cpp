@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "capture/asciicast.h"
+#include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "host/command_line.h"
@@ -83,11 +84,20 @@ std::string trimmedReport(RunError error) {
 // The glyphs of a .png screenshot, loaded before anything is drawn so that a missing
 // font ends the run at once. Empty optional and a message when it cannot be had.
 bool loadFontIfNeeded(const Options& options, std::optional<CodePageFont>& font) {
-  if (!options.screenshot || screenshotFormatOf(*options.screenshot) != ScreenshotFormat::png) {
-    return true;
+  const bool png =
+      options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png;
+  // --record FILE.gif: drawn as the .png is, and refused where the build has no GIF.
+  const bool gif = options.record && isGifRecording(*options.record);
+  if (gif && !gifUnavailableReason().empty()) {
+    printErr("cannot make a GIF recording: " + gifUnavailableReason());
+    return false;
   }
+  if (!png && !gif) return true;
   FontLoad loaded = loadScreenshotFont(options.font);
-  if (!loaded.font) printErr("cannot make a PNG screenshot: " + loaded.error);
+  if (!loaded.font) {
+    printErr(std::string(png ? "cannot make a PNG screenshot: " : "cannot make a GIF recording: ") +
+             loaded.error);
+  }
   font = loaded.font;
   return font.has_value();
 }
@@ -98,8 +108,8 @@ bool loadFontIfNeeded(const Options& options, std::optional<CodePageFont>& font)
 class OutputFileReport final : public Display {
  public:
   OutputFileReport(Display& inner, const ScreenshotDisplay* screenshot,
-                   const AsciicastRecorder* recorder)
-      : inner_(inner), screenshot_(screenshot), recorder_(recorder) {}
+                   const AsciicastRecorder* recorder, const GifRecorder* gif)
+      : inner_(inner), screenshot_(screenshot), recorder_(recorder), gif_(gif) {}
   void present(const TextScreen& screen, FrameKind kind) override {
     inner_.present(screen, kind);
     if (kind == FrameKind::final) report();
@@ -108,7 +118,8 @@ class OutputFileReport final : public Display {
   bool report() {
     const bool shot = screenshot_ && tell("screenshot", screenshot_->error(), shotTold_);
     const bool record = recorder_ && tell("recording", recorder_->error(), recordTold_);
-    return shot || record;
+    const bool gif = gif_ && tell("recording", gif_->error(), recordTold_);
+    return shot || record || gif;
   }
 
  private:
@@ -122,6 +133,7 @@ class OutputFileReport final : public Display {
   Display& inner_;
   const ScreenshotDisplay* screenshot_;
   const AsciicastRecorder* recorder_;
+  const GifRecorder* gif_;
   std::string shotTold_, recordTold_;
 };
 
@@ -179,7 +191,16 @@ int run(const Options& options) {
   // headless recording renders into the recording alone.
   FdSink terminalOut(STDOUT_FILENO);
   std::unique_ptr<AsciicastRecorder> recorder;
-  if (options.record) {
+  // --record FILE.gif: the animation as a picture instead of the terminal's bytes.
+  std::unique_ptr<GifRecorder> gifRecorder;
+  if (options.record && isGifRecording(*options.record)) {
+    gifRecorder = std::make_unique<GifRecorder>(*options.record, *font,
+                                                recordingClock(options.instant, virtualClock));
+    if (!gifRecorder->error().empty()) {
+      printErr("cannot write recording " + gifRecorder->error());
+      return kExitFailure;
+    }
+  } else if (options.record) {
     recorder = openRecording(
         *options.record, env, headless ? TerminalSession::Size{} : terminalSize(STDOUT_FILENO),
         recordingClock(options.instant, virtualClock), headless ? nullptr : &terminalOut);
@@ -214,12 +235,15 @@ int run(const Options& options) {
   Display* display = screenDisplay.get();
   std::optional<RecordingDisplay> recording;
   if (recorder) display = &recording.emplace(*display, *recorder);
+  std::optional<GifRecordingDisplay> gifRecording;
+  if (gifRecorder) display = &gifRecording.emplace(*display, *gifRecorder);
   std::optional<ScreenshotDisplay> screenshot;
   if (options.screenshot) {
     const ScreenshotStyle style{fileDepth, font ? &*font : nullptr};
     display = &screenshot.emplace(*display, *options.screenshot, style);
   }
-  OutputFileReport fileReport(*display, screenshot ? &*screenshot : nullptr, recorder.get());
+  OutputFileReport fileReport(*display, screenshot ? &*screenshot : nullptr, recorder.get(),
+                              gifRecorder.get());
   display = &fileReport;
 
   Runtime rt(defaultStartUp(kind), clock, *display);
