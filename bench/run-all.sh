@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
-# timing in a pseudo-terminal (20 runs, about a minute), and the start-up figures. The
-# figures go into docs/performance.md (between its markers) and the frame-time plot into
-# docs/frame-times.svg; the raw results stay in build-release/bench-results/.
+# timing in a pseudo-terminal (20 runs, about a minute), the start-up figures, and the
+# GIF recording's size and write time. The figures go into docs/performance.md (between
+# its markers; the GIF's are copied into its own section by hand) and the frame-time plot
+# into docs/frame-times.svg; the raw results stay in build-release/bench-results/.
 #
 #   bench/run-all.sh [--quick]     --quick: 3 timing runs and 10 start-up runs
 #
@@ -35,6 +36,9 @@ python3 bench/frame_timing.py --intro build-release/intro --disk build-release/d
 echo "== start-up ($startup_runs runs)"
 python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
   --runs "$startup_runs" --json "$out/startup.json" || status=1
+
+echo "== the GIF recording"
+build-release/bench/gif_write --dir "$out" --json "$out/gif_write.json" || status=1
 
 python3 bench/report.py "$out" docs/performance.md
 echo "== figures written to docs/performance.md"

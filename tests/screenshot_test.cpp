@@ -101,6 +101,25 @@ TEST(VgaRaster, NineDotCellsRepeatTheLastColumnOnlyForLineDrawing) {
   EXPECT_EQ(image.at(4 * 9, 1), 4);
 }
 
+TEST(VgaRaster, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
+  const TextScreen screen = sampleScreen();
+  EXPECT_TRUE(hasBlinkingCells(screen));
+  const IndexedImage shown = rasterizeVga(screen, patternFont());
+  const IndexedImage hidden = rasterizeVga(screen, patternFont(), BlinkPhase::hidden);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const bool blinkingCell = y < 16 && x >= 4 * 9 && x < 5 * 9;
+      ASSERT_EQ(hidden.at(x, y), blinkingCell ? 4 : shown.at(x, y)) << x << "," << y;
+    }
+  }
+  TextScreen steady;
+  steady.printText("no blink");
+  EXPECT_FALSE(hasBlinkingCells(steady));
+  TextScreen graphics = screen;
+  graphics.setScreenMode(12);
+  EXPECT_FALSE(hasBlinkingCells(graphics));
+}
+
 TEST(VgaRaster, FortyColumnsDoubleEachDotAndGraphicsModesAreBlack) {
   TextScreen screen(StartUpDisplay{DisplayKind::vga, DisplayMode{0, true}, 40, {1, 1}});
   screen.setScreenMode(0, 0, 0);

@@ -14,7 +14,17 @@ unsigned nineDotLine(std::uint8_t code, std::uint8_t bits) {
 
 }  // namespace
 
-IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
+bool hasBlinkingCells(const TextScreen& screen) {
+  if (!screen.mode().isText()) return false;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      if (visibleCell(screen, row, column).attribute & 0x80) return true;
+    }
+  }
+  return false;
+}
+
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, BlinkPhase blink) {
   IndexedImage image;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   const int columns = screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
@@ -22,8 +32,9 @@ IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell cell = visibleCell(screen, row, column);
-      const std::uint8_t fg = cell.attribute & 0x0F;
       const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+      const bool hidden = blink == BlinkPhase::hidden && (cell.attribute & 0x80) != 0;
+      const std::uint8_t fg = hidden ? bg : cell.attribute & 0x0F;
       const int left = (column - 1) * IndexedImage::kCellWidth * scale;
       for (int line = 0; line < CodePageFont::kHeight; ++line) {
         const unsigned dots = nineDotLine(cell.character, font.glyphs[cell.character][line]);

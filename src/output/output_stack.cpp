@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "runtime/fatal_report.h"
@@ -64,12 +65,21 @@ TickClock& OutputStack::clock() {
 }
 
 bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
+  const bool pngShot =
+      options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png;
+  const bool gifRecording = options.record && isGifRecording(*options.record);
+  if (gifRecording && !gifUnavailableReason().empty()) {
+    tell_("cannot make a GIF recording: " + gifUnavailableReason());
+    return false;
+  }
   // The font first: a missing one ends the run before any file is created.
   std::optional<CodePageFont> font;
-  if (options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png) {
+  if (pngShot || gifRecording) {
     FontLoad loaded = loadScreenshotFont(options.font);
     if (!loaded.font) {
-      tell_("cannot make a PNG screenshot: " + loaded.error);
+      tell_(std::string(pngShot ? "cannot make a PNG screenshot: "
+                                : "cannot make a GIF recording: ") +
+            loaded.error);
       return false;
     }
     font = loaded.font;
@@ -79,7 +89,12 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
                                                  fileColorDepth(kind_, options.colors), font);
     if (!add("screenshot", std::move(shot))) return false;
   }
-  if (options.record) {
+  if (gifRecording) {
+    // The animation as a picture, in place of the terminal's bytes.
+    auto gif = std::make_unique<GifRecorder>(*options.record, *font,
+                                             recordingClock(instant_, virtualClock_));
+    if (!add("recording", std::move(gif))) return false;
+  } else if (options.record) {
     const TerminalSession::Size size =
         headless_ ? TerminalSession::Size{} : terminalSize(STDOUT_FILENO);
     auto recorder = std::make_unique<AsciicastRecorder>(*options.record, recordingHeader(env, size),

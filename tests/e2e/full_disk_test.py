@@ -71,11 +71,16 @@ class FullDiskTest(unittest.TestCase):
     def test_nothing_is_left_that_looks_complete(self):
         for option, what, name, room in (("--record", "recording", "r.cast", 0),
                                          ("--record", "recording", "r.cast", 4096),
+                                         ("--record", "recording", "r.gif", 0),
+                                         ("--record", "recording", "r.gif", 4096),
                                          ("--screenshot", "screenshot", "s.html", 4096)):
             with self.subTest(name=name, room=room):
                 self.need_full_disk(room=room)
                 path = os.path.join(self.full, name)
-                self.assert_told(intro("--no-handover", option, path), what, path)
+                done = intro("--no-handover", option, path)
+                if b"cannot make a GIF recording" in done.stderr:
+                    self.skipTest(done.stderr.decode().strip())
+                self.assert_told(done, what, path)
                 self.assertEqual(self.left(), [], "not even a part file")
 
     def test_an_older_file_stays_as_it_was(self):

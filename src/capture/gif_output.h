@@ -1,0 +1,50 @@
+#pragma once
+// Animated GIF pictures of the VGA raster, encoded with giflib. A build without giflib
+// still runs, and says so when asked for a GIF.
+//
+// The picture is 8 bits deep in spirit but 5 in the file: the sixteen VGA colours and
+// sixteen unused entries make the global colour table, and entry 16 is the transparent
+// one through which a frame lets the previous frames show. Every frame stays on the
+// canvas (no disposal), and the picture loops for ever.
+
+#include <memory>
+#include <string>
+
+#include "capture/gif_frames.h"
+#include "capture/vga_raster.h"
+
+namespace intro {
+
+// Empty when this build writes GIF pictures; else why not, as a sentence.
+std::string gifUnavailableReason();
+
+class GifEncoder {
+ public:
+  // Starts a picture of `width` by `height` pixels; error() tells when that failed.
+  GifEncoder(int width, int height);
+  ~GifEncoder();
+  GifEncoder(const GifEncoder&) = delete;
+  GifEncoder& operator=(const GifEncoder&) = delete;
+
+  // Adds the pixels of `rect` in `image`, shown for `delayHundredths`. With `canvas` (what
+  // the picture shows so far), the pixels equal to it are written as transparent, which
+  // costs less than their colour. Does nothing after an error. Any delay is kept, also
+  // one over the 655.35 s a frame can hold.
+  void addFrame(const IndexedImage& image, PixelRect rect, int delayHundredths,
+                const IndexedImage* canvas);
+  // Ends the picture; nothing is added after it.
+  void finish();
+  // The bytes encoded since the last call.
+  std::string takeBytes();
+  // "GIF encoding failed: reason", or empty while all is well.
+  const std::string& error() const { return error_; }
+
+ private:
+  struct State;
+  void putFrame(const IndexedImage& image, PixelRect rect, int delayHundredths,
+                const IndexedImage* canvas);
+  std::unique_ptr<State> state_;
+  std::string error_;
+};
+
+}  // namespace intro

@@ -1,0 +1,95 @@
+#include "capture/gif_recording.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace intro {
+
+bool isGifRecording(std::string_view path) {
+  constexpr std::string_view kEnding = ".gif";
+  return path.size() >= kEnding.size() &&
+         std::equal(
+             kEnding.begin(), kEnding.end(), path.end() - kEnding.size(),
+             [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
+}
+
+GifRecorder::GifRecorder(const std::string& path, CodePageFont font, SecondsSource clock)
+    : path_(path),
+      font_(std::move(font)),
+      clock_(std::move(clock)),
+      encoder_(IndexedImage::kWidth, IndexedImage::kHeight) {
+  if (!encoder_.error().empty()) {
+    error_ = path_ + ": " + encoder_.error();
+    return;
+  }
+  file_.emplace(path_);
+  error_ = file_->error();
+  if (!error_.empty()) file_.reset();
+}
+
+void GifRecorder::frame(const TextScreen& screen, FrameKind kind) {
+  if (finished_ || !file_) return;
+  const double now = clock_();
+  // The picture's clock starts at the first frame; each frame ends the one before.
+  if (origin_) {
+    addSpan(now - *origin_);
+  } else {
+    origin_ = now;
+  }
+  const double at = now - *origin_;
+  pendingShown_ = rasterizeVga(screen, font_);
+  pendingBlinks_ = hasBlinkingCells(screen);
+  if (pendingBlinks_) pendingHidden_ = rasterizeVga(screen, font_, BlinkPhase::hidden);
+  pendingStart_ = at;
+  if (kind == FrameKind::final) finish(at + kFinalHoldSeconds);
+}
+
+void GifRecorder::addSpan(double end) {
+  if (!pendingBlinks_) {
+    addPiece(pendingShown_, pendingStart_);
+    return;
+  }
+  for (const BlinkPiece& piece : blinkPieces(pendingStart_, end)) {
+    addPiece(piece.phase == BlinkPhase::shown ? pendingShown_ : pendingHidden_, piece.start);
+  }
+}
+
+void GifRecorder::addPiece(const IndexedImage& image, double start) {
+  if (held_ && held_->image.pixels == image.pixels) return;  // shown on, a longer frame
+  const int at = hundredthsAt(start);
+  if (held_) flushHeld(at);
+  held_ = Held{image, at};
+}
+
+void GifRecorder::flushHeld(int end) {
+  const int delay = end - held_->start;
+  // Shown for less than a hundredth, a frame is not seen: the next one replaces it.
+  if (delay <= 0) return;
+  PixelRect rect{0, 0, held_->image.width, held_->image.height};
+  if (canvas_) rect = changedRect(*canvas_, held_->image);
+  // A frame that brings back what a dropped one would have replaced changes nothing, and
+  // still has to hold its time.
+  if (rect.empty()) rect = {0, 0, 1, 1};
+  encoder_.addFrame(held_->image, rect, delay, canvas_ ? &*canvas_ : nullptr);
+  canvas_ = std::move(held_->image);
+  held_.reset();
+  if (encoder_.error().empty()) file_->write(encoder_.takeBytes());
+}
+
+void GifRecorder::finish(double end) {
+  finished_ = true;
+  addSpan(end);
+  if (held_) flushHeld(hundredthsAt(end));
+  encoder_.finish();
+  if (!encoder_.error().empty()) return fail(encoder_.error());
+  file_->write(encoder_.takeBytes());
+  error_ = file_->commit();
+  file_.reset();
+}
+
+void GifRecorder::fail(const std::string& reason) {
+  error_ = path_ + ": " + reason;
+  file_.reset();  // removes what was written
+}
+
+}  // namespace intro

@@ -1,0 +1,28 @@
+// The GIF side of a build made without giflib: the rest of the program runs as usual,
+// and a GIF recording is refused with the reason.
+#include "capture/gif_output.h"
+
+namespace intro {
+
+struct GifEncoder::State {};
+
+std::string gifUnavailableReason() {
+  return "this build has no GIF support (rebuild with giflib, libpng and zlib)";
+}
+
+GifEncoder::GifEncoder(int, int)
+    : state_(std::make_unique<State>()), error_(gifUnavailableReason()) {}
+
+GifEncoder::~GifEncoder() = default;
+
+void GifEncoder::addFrame(const IndexedImage&, PixelRect, int, const IndexedImage*) {}
+
+void GifEncoder::putFrame(const IndexedImage&, PixelRect, int, const IndexedImage*) {}
+
+void GifEncoder::finish() {}
+
+std::string GifEncoder::takeBytes() {
+  return {};
+}
+
+}  // namespace intro
