@@ -32,40 +32,6 @@ void printErr(const std::string& line) {
   writeAll(STDERR_FILENO, text);
 }
 
-std::string helpText() {
-  return usageText() +
-         "\n"
-         "Plays the title screen of the magazine in the current directory (its article\n"
-         "R2.ASC) and then starts its main module MAIN.TBC.\n"
-         "\n"
-         "  -C DIR              run as if started in DIR\n"
-         "  --display KIND      the display adapter to emulate (default: vga; mda where\n"
-         "                      NO_COLOR is set or the terminal has no colours)\n"
-         "  --colors DEPTH      16, 256 or truecolor (default: from COLORTERM and TERM)\n"
-         "  --headless          draw nothing on the terminal (the default when output is\n"
-         "                      not a terminal)\n"
-         "  --instant           waits take no real time; the clock still counts ticks\n"
-         "  --screenshot FILE   save the final screen: FILE.bin (4000 bytes of character\n"
-         "                      and attribute), FILE.ans (text with colours, for cat),\n"
-         "                      FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
-         "                      VGA shows it) or any other name (UTF-8 text)\n"
-         "  --font FILE         the PSF console font of a .png screenshot or a .gif\n"
-         "                      recording (default: the system's 8x16 VGA console fonts)\n"
-         "  --record FILE       record the terminal output as an asciicast v2 file, with\n"
-         "                      its real pace even under --instant; with --headless the\n"
-         "                      frames go into the recording only. FILE.gif: the whole\n"
-         "                      intro as a looping animated picture, drawn as FILE.png\n"
-         "  --no-handover       run every check of MAIN.TBC and stop where the main\n"
-         "                      module would start\n"
-         "  --help, --version\n"
-         "\n"
-         "Relative FILE names are taken in DIR when -C is given.\n"
-         "\n"
-         "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
-         "on standard error too), a start-up refusal, or a screenshot or recording that\n"
-         "could not be written, 2 on a bad command line.\n";
-}
-
 int run(const Options& options) {
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
     printErr("cannot enter directory " + *options.directory + ": " + std::strerror(errno));
@@ -106,7 +72,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (parsed.options.version) {
-    writeAll(STDOUT_FILENO, "intro 1.0.0\n");
+    writeAll(STDOUT_FILENO, "intro " INTRO_VERSION "\n");
     return 0;
   }
   try {

@@ -26,5 +26,48 @@ TEST(CommandLine, OptionsAndRefusals) {
   }
 }
 
+TEST(CommandLine, EachRefusalNamesTheArgumentAtFault) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--display", "tandy"}, "unknown display kind 'tandy'"},
+      {{"--display"}, "option --display needs a value"},
+      {{"-C"}, "option -C needs a value"},
+      {{"--frobnicate"}, "unknown option --frobnicate"},
+      {{"--frobnicate=1"}, "unknown option --frobnicate"},
+      {{"file"}, "unexpected argument 'file'"},
+      {{"--instant=1"}, "option --instant takes no value"},
+      {{"--colors", "8"}, "unknown colour depth '8'"},
+      {{"--screenshot="}, "--screenshot needs a file name"},
+      {{"--record", ""}, "--record needs a file name"},
+      {{"--font="}, "--font needs a file name"},
+      {{"--headless", "--bogus", "--display"}, "unknown option --bogus"},
+  };
+  for (const auto& [args, error] : cases) EXPECT_EQ(parseCommandLine(args).error, error) << error;
+}
+
+TEST(CommandLine, UsageAndHelpNameEveryOptionTheParserTakes) {
+  const std::string usage = usageText();
+  const std::string help = helpText();
+  EXPECT_EQ(help.rfind(usage, 0), 0u) << "the help begins with the usage";
+  for (std::size_t start = 0, end; (end = usage.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+  }
+  const std::pair<const char*, bool> options[] = {
+      {"-C", true},          {"--display", true},  {"--colors", true},
+      {"--headless", false}, {"--instant", false}, {"--screenshot", true},
+      {"--font", true},      {"--record", true},   {"--no-handover", false},
+      {"--help", false},     {"--version", false}, {"-h", false},
+  };
+  for (const auto& [name, takesValue] : options) {
+    std::vector<std::string> args = {name};
+    if (takesValue) args.push_back(std::string(name) == "--display" ? "cga" : "16");
+    EXPECT_EQ(parseCommandLine(args).error, "") << name;
+    if (std::string(name) == "-h") continue;  // accepted, never shown
+    EXPECT_NE(usage.find(std::string("[") + name), std::string::npos) << name;
+    EXPECT_NE(help.find(name, usage.size()), std::string::npos) << name << " in the list";
+  }
+  EXPECT_NE(usage.find("KIND: vga, mcga, ega, ega-mono, cga, hercules, mda\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace intro

@@ -49,7 +49,7 @@ TEST(Environment, DisplayKindFromOptionsAndEnvironment) {
   }
 }
 
-TEST(Environment, ColourDepthEraseAndSnowCheck) {
+TEST(Environment, ColourDepthAndErase) {
   EXPECT_EQ(chooseColorDepth({}, envOf({{"COLORTERM", "truecolor"}})), ColorDepth::truecolor);
   EXPECT_EQ(chooseColorDepth({}, envOf({{"COLORTERM", "24bit"}})), ColorDepth::truecolor);
   EXPECT_EQ(chooseColorDepth({}, envOf({{"TERM", "xterm-256color"}})), ColorDepth::xterm256);
@@ -60,10 +60,6 @@ TEST(Environment, ColourDepthEraseAndSnowCheck) {
   EXPECT_TRUE(terminalErasesInColour(envOf({})));
   EXPECT_FALSE(terminalErasesInColour(envOf({{"TERM", "screen"}})));
   EXPECT_FALSE(terminalErasesInColour(envOf({{"TERM", "screen.xterm-256color"}})));
-  EXPECT_TRUE(cgaSnowCheck(envOf({})));
-  EXPECT_FALSE(cgaSnowCheck(envOf({{"CGASNOWCHK", "No"}})));
-  EXPECT_FALSE(cgaSnowCheck(envOf({{"CGASNOWCHK", "f"}})));
-  EXPECT_TRUE(cgaSnowCheck(envOf({{"CGASNOWCHK", "Yes"}})));
 }
 
 TEST(Environment, HeadlessFromOptionAndOutput) {

@@ -42,15 +42,6 @@ TEST(ErrorTrap, ResumeAndDisarmRules) {
   } catch (const FatalError& e) {
     EXPECT_EQ(e.error, (RunError{53, 9}));
   }
-  ErrorTrap other;
-  other.armErrorTrap(TrapHandler::probeCountDown);
-  EXPECT_THROW(other.raiseError(5, 1), TrappedError);
-  try {
-    other.reachEndOfProgram(10);
-    FAIL();
-  } catch (const FatalError& e) {
-    EXPECT_EQ(e.error.number, err::kNoResume);
-  }
 }
 
 }  // namespace

@@ -31,15 +31,13 @@ class AtomicFile final : public ByteSink {
   // "NAME: reason", or empty while all is well.
   const std::string& error() const { return error_; }
   const std::string& path() const { return path_; }
-  // Where the bytes go until the rename: NAME.part, or NAME when written directly.
-  const std::string& partPath() const { return partPath_; }
 
  private:
   void fail(int errorNumber);
   void abandon();  // closes and removes what was written
 
   std::string path_;
-  std::string partPath_;
+  std::string partPath_;  // NAME.part, or NAME when written directly
   int fd_ = -1;
   std::string error_;
   bool direct_ = false;

@@ -1,7 +1,23 @@
 #include "host/command_line.h"
 
+#include <string_view>
+
 namespace intro {
 namespace {
+
+// Applies an option's value to the options; the refusal, or empty.
+using Apply = std::string (*)(Options& options, const std::string& value);
+
+struct OptionRow {
+  std::string_view name;
+  std::string_view alias;       // also accepted, never shown
+  std::string_view valueName;   // the value in the help; empty for a switch
+  std::string_view usageValue;  // the value in the usage, where it spells the choices
+  // The help's lines, the later ones under the first; empty to be named beside the row
+  // before ("--help, --version").
+  std::string_view help;
+  Apply apply;
+};
 
 std::optional<ColorDepth> parseColors(const std::string& value) {
   if (value == "16") return ColorDepth::ansi16;
@@ -10,18 +26,159 @@ std::optional<ColorDepth> parseColors(const std::string& value) {
   return std::nullopt;
 }
 
+constexpr std::string_view kScreenshot = "--screenshot";
+constexpr std::string_view kFont = "--font";
+constexpr std::string_view kRecord = "--record";
+
+// A file name must name something; the refusal names the option.
+template <std::optional<std::string> Options::*member, const std::string_view* name>
+std::string setFileName(Options& options, const std::string& value) {
+  if (value.empty()) return std::string(*name) + " needs a file name";
+  options.*member = value;
+  return {};
+}
+
+template <bool Options::*member>
+std::string setSwitch(Options& options, const std::string&) {
+  options.*member = true;
+  return {};
+}
+
+constexpr OptionRow kOptions[] = {
+    {"-C", "", "DIR", "", "run as if started in DIR",
+     [](Options& o, const std::string& v) {
+       o.directory = v;
+       return std::string();
+     }},
+    {"--display", "", "KIND", "",
+     "the display adapter to emulate (default: vga; mda where\n"
+     "NO_COLOR is set or the terminal has no colours)",
+     [](Options& o, const std::string& v) {
+       o.display = parseDisplayKind(v);
+       return o.display ? std::string() : "unknown display kind '" + v + "'";
+     }},
+    {"--colors", "", "DEPTH", "16|256|truecolor",
+     "16, 256 or truecolor (default: from COLORTERM and TERM)",
+     [](Options& o, const std::string& v) {
+       o.colors = parseColors(v);
+       return o.colors ? std::string() : "unknown colour depth '" + v + "'";
+     }},
+    {"--headless", "", "", "",
+     "draw nothing on the terminal (the default when output is\n"
+     "not a terminal)",
+     setSwitch<&Options::headless>},
+    {"--instant", "", "", "", "waits take no real time; the clock still counts ticks",
+     setSwitch<&Options::instant>},
+    {kScreenshot, "", "FILE", "",
+     "save the final screen: FILE.bin (4000 bytes of character\n"
+     "and attribute), FILE.ans (text with colours, for cat),\n"
+     "FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
+     "VGA shows it) or any other name (UTF-8 text)",
+     setFileName<&Options::screenshot, &kScreenshot>},
+    {kFont, "", "FILE", "",
+     "the PSF console font of a .png screenshot or a .gif\n"
+     "recording (default: the system's 8x16 VGA console fonts)",
+     setFileName<&Options::font, &kFont>},
+    {kRecord, "", "FILE", "",
+     "record the terminal output as an asciicast v2 file, with\n"
+     "its real pace even under --instant; with --headless the\n"
+     "frames go into the recording only. FILE.gif: the whole\n"
+     "intro as a looping animated picture, drawn as FILE.png",
+     setFileName<&Options::record, &kRecord>},
+    {"--no-handover", "", "", "",
+     "run every check of MAIN.TBC and stop where the main\n"
+     "module would start",
+     setSwitch<&Options::noHandover>},
+    {"--help", "-h", "", "", "", setSwitch<&Options::help>},
+    {"--version", "", "", "", "", setSwitch<&Options::version>},
+};
+
+// The order the usage names them in: the usual first.
+constexpr DisplayKind kKindsShown[] = {
+    DisplayKind::vga, DisplayKind::mcga,     DisplayKind::ega, DisplayKind::egaMono,
+    DisplayKind::cga, DisplayKind::hercules, DisplayKind::mda};
+
+constexpr std::string_view kUsageStart = "usage: intro ";
+constexpr std::size_t kLineWidth = 80;
+constexpr std::size_t kHelpColumn = 22;
+
+const OptionRow* findOption(std::string_view arg) {
+  for (const OptionRow& row : kOptions) {
+    if (arg == row.name || (!row.alias.empty() && arg == row.alias)) return &row;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string usageText() {
-  return "usage: intro [-C DIR] [--display KIND] [--colors 16|256|truecolor] [--headless]\n"
-         "             [--instant] [--screenshot FILE] [--font FILE] [--record FILE]\n"
-         "             [--no-handover] [--help] [--version]\n"
-         "KIND: vga, mcga, ega, ega-mono, cga, hercules, mda\n";
+  std::string text(kUsageStart);
+  std::size_t lineLength = text.size();
+  const char* separator = "";
+  for (const OptionRow& row : kOptions) {
+    std::string item = "[" + std::string(row.name);
+    if (!row.valueName.empty()) {
+      item += " ";
+      item += row.usageValue.empty() ? row.valueName : row.usageValue;
+    }
+    item += "]";
+    if (lineLength + 1 + item.size() > kLineWidth) {
+      text += "\n" + std::string(kUsageStart.size(), ' ');
+      lineLength = kUsageStart.size();
+      separator = "";
+    }
+    text += separator + item;
+    lineLength += std::string_view(separator).size() + item.size();
+    separator = " ";
+  }
+  text += "\nKIND: ";
+  separator = "";
+  for (const DisplayKind kind : kKindsShown) {
+    text += separator;
+    text += displayKindName(kind);
+    separator = ", ";
+  }
+  return text + "\n";
+}
+
+std::string helpText() {
+  std::string text = usageText() +
+                     "\n"
+                     "Plays the title screen of the magazine in the current directory (its "
+                     "article\n"
+                     "R2.ASC) and then starts its main module MAIN.TBC.\n"
+                     "\n";
+  for (const OptionRow& row : kOptions) {
+    if (row.help.empty()) continue;
+    std::string heading = "  " + std::string(row.name);
+    if (!row.valueName.empty()) heading += " " + std::string(row.valueName);
+    heading.resize(kHelpColumn, ' ');
+    text += heading;
+    std::string_view lines = row.help;
+    for (std::size_t end; (end = lines.find('\n')) != std::string_view::npos;) {
+      text += std::string(lines.substr(0, end)) + "\n" + std::string(kHelpColumn, ' ');
+      lines.remove_prefix(end + 1);
+    }
+    text += std::string(lines) + "\n";
+  }
+  // The rows without help of their own, named together.
+  std::string together;
+  for (const OptionRow& row : kOptions) {
+    if (!row.help.empty()) continue;
+    together += (together.empty() ? "  " : ", ") + std::string(row.name);
+  }
+  if (!together.empty()) text += together + "\n";
+  return text +
+         "\n"
+         "Relative FILE names are taken in DIR when -C is given.\n"
+         "\n"
+         "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
+         "on standard error too), a start-up refusal, or a screenshot or recording that\n"
+         "could not be written, 2 on a bad command line.\n";
 }
 
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
-  Options& o = parsed.options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = arguments[i];
     std::optional<std::string> inlineValue;
@@ -31,61 +188,29 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
         arg.resize(eq);
       }
     }
-    const auto value = [&]() -> std::optional<std::string> {
-      if (inlineValue) return inlineValue;
-      if (i + 1 < arguments.size()) return arguments[++i];
-      parsed.error = "option " + arg + " needs a value";
-      return std::nullopt;
-    };
-    const bool takesValue = arg == "-C" || arg == "--display" || arg == "--colors" ||
-                            arg == "--screenshot" || arg == "--font" || arg == "--record";
-    if (inlineValue && !takesValue) {
-      parsed.error = "option " + arg + " takes no value";
-      return parsed;
-    }
-    if (arg == "-C") {
-      auto v = value();
-      if (!v) return parsed;
-      o.directory = *v;
-    } else if (arg == "--display") {
-      auto v = value();
-      if (!v) return parsed;
-      o.display = parseDisplayKind(*v);
-      if (!o.display) {
-        parsed.error = "unknown display kind '" + *v + "'";
-        return parsed;
-      }
-    } else if (arg == "--colors") {
-      auto v = value();
-      if (!v) return parsed;
-      o.colors = parseColors(*v);
-      if (!o.colors) {
-        parsed.error = "unknown colour depth '" + *v + "'";
-        return parsed;
-      }
-    } else if (arg == "--screenshot" || arg == "--font" || arg == "--record") {
-      auto v = value();
-      if (!v) return parsed;
-      if (v->empty()) {
-        parsed.error = arg + " needs a file name";
-        return parsed;
-      }
-      (arg == "--screenshot" ? o.screenshot : arg == "--font" ? o.font : o.record) = *v;
-    } else if (arg == "--headless") {
-      o.headless = true;
-    } else if (arg == "--instant") {
-      o.instant = true;
-    } else if (arg == "--no-handover") {
-      o.noHandover = true;
-    } else if (arg == "--help" || arg == "-h") {
-      o.help = true;
-    } else if (arg == "--version") {
-      o.version = true;
-    } else {
+    const OptionRow* row = findOption(arg);
+    if (!row) {
       parsed.error =
           arg.rfind('-', 0) == 0 ? "unknown option " + arg : "unexpected argument '" + arg + "'";
       return parsed;
     }
+    const bool takesValue = !row->valueName.empty();
+    if (inlineValue && !takesValue) {
+      parsed.error = "option " + arg + " takes no value";
+      return parsed;
+    }
+    std::string value;
+    if (inlineValue) {
+      value = *inlineValue;
+    } else if (takesValue) {
+      if (i + 1 >= arguments.size()) {
+        parsed.error = "option " + arg + " needs a value";
+        return parsed;
+      }
+      value = arguments[++i];
+    }
+    parsed.error = row->apply(parsed.options, value);
+    if (!parsed.error.empty()) return parsed;
   }
   return parsed;
 }

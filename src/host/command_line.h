@@ -1,5 +1,7 @@
 #pragma once
 // The options that configure the emulated PC. The intro itself takes no arguments.
+// One table of options makes the parser, the usage and the help, so that the three
+// cannot disagree.
 
 #include <optional>
 #include <string>
@@ -29,8 +31,13 @@ struct ParsedCommandLine {
   std::string error;  // non-empty: a one-line reason, the run ends with usage and status 2
 };
 
+// "--name=value" gives a value inline, as does the next argument. A refusal names the
+// first argument at fault.
 ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
 
+// The synopsis, wrapped to 80 columns, and the display kinds; ends in a newline.
 std::string usageText();
+// The usage, what the program does, every option, and the exit status.
+std::string helpText();
 
 }  // namespace intro

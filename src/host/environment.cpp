@@ -11,12 +11,6 @@ bool beginsWithYes(const std::optional<std::string>& value) {
   return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
-bool beginsWithNo(const std::optional<std::string>& value) {
-  if (!value || value->empty()) return false;
-  const char c = (*value)[0];
-  return c == 'F' || c == 'f' || c == 'N' || c == 'n';
-}
-
 }  // namespace
 
 EnvLookup processEnvironment() {
@@ -80,12 +74,6 @@ ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup
   const auto term = env("TERM");
   if (term && term->find("256") != std::string::npos) return ColorDepth::xterm256;
   return ColorDepth::ansi16;
-}
-
-bool cgaSnowCheck(const EnvLookup& env) {
-  // T or Y switches the wait on, F or N off; without either it is on, as on every
-  // machine whose ROM does not say it is a COMPAQ.
-  return !beginsWithNo(env("CGASNOWCHK"));
 }
 
 }  // namespace intro

@@ -26,11 +26,6 @@ DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLoo
 // colours the 256-colour palette, anything else the sixteen ANSI colours.
 ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env);
 
-// Whether cell writes would wait for the retrace on a plain CGA: CGASNOWCHK beginning
-// with T or Y forces it on, F or N off; without it on. The emulated display has no snow,
-// so the answer changes nothing visible.
-bool cgaSnowCheck(const EnvLookup& env);
-
 // Whether the terminal erases in the current background colour (back-colour erase), as
 // xterm and its kin do; GNU screen (TERM=screen...) erases in the default colours.
 bool terminalErasesInColour(const EnvLookup& env);

@@ -43,7 +43,8 @@ class FrameRenderer {
   void setCaps(TerminalCaps caps);
   const TerminalCaps& caps() const { return caps_; }
 
-  // One horizontal stretch of a row written with one pen. Public for the tests.
+  // One horizontal stretch of a row written with one pen (public so that the helpers
+  // beside the renderer can build and join them).
   struct Piece {
     int row = 0;
     int first = 0;  // columns, both inclusive

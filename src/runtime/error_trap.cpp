@@ -25,11 +25,4 @@ void ErrorTrap::resumeFailed(CodePosition position) {
   lastError_ = 0;
 }
 
-void ErrorTrap::reachEndOfProgram(CodePosition position) {
-  if (handlerActive_) {
-    lastError_ = err::kNoResume;
-    throw FatalError(RunError{err::kNoResume, position});
-  }
-}
-
 }  // namespace intro

@@ -33,8 +33,6 @@ class ErrorTrap {
   [[noreturn]] void raiseError(ErrorNumber n, CodePosition position);
   // Error 20, always fatal, when no handler is active.
   void resumeFailed(CodePosition position);
-  // The program text ran out: error 19 when a handler is still active.
-  void reachEndOfProgram(CodePosition position);
 
   std::optional<TrapHandler> handler() const { return handler_; }
   bool handlerActive() const { return handlerActive_; }

@@ -47,8 +47,8 @@ struct RunError {
 };
 
 // Thrown by a service (text screen, files, waits, numeric conversions) that fails. It
-// carries no position: the program step that called the service adds it when the error
-// trap decides what happens next (see ProgramStep in error_trap.h).
+// carries no position: Runtime::step, which ran the service for a program step, adds
+// the step's position and hands both to the error trap (runtime.h).
 struct ServiceFailure : std::exception {
   explicit ServiceFailure(ErrorNumber n) : number(n) {}
   const char* what() const noexcept override { return "run-time service failed"; }

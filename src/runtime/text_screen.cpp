@@ -144,23 +144,46 @@ void TextScreen::tab(bool moreFollows) {
   } while (!pendingWrap_ && cursor_.column != 1 && (cursor_.column - 1) % 8 != 0);
 }
 
+namespace {
+
+// The codes printText acts on instead of showing their glyphs; every other code is shown.
+enum ControlCode : std::uint8_t {
+  kBell = 7,
+  kTab = 9,
+  kLineFeed = 10,
+  kVerticalTab = 11,  // cursor home
+  kFormFeed = 12,     // clear the page, cursor home
+  kCarriageReturn = 13,
+  kCursorRight = 28,  // on to the next row from the last column, down to row 24
+  kCursorLeft = 29,   // back to the previous row from column 1
+  kCursorUp = 30,
+  kCursorDown = 31,  // down to row 24
+};
+
+bool isControlCode(std::uint8_t code) {
+  return code == kBell || (code >= kTab && code <= kCarriageReturn) ||
+         (code >= kCursorRight && code <= kCursorDown);
+}
+
+}  // namespace
+
 void TextScreen::control(std::uint8_t code) {
   switch (code) {
-    case 7:
+    case kBell:
       ++bellCount_;
       break;
-    case 10:
-    case 13:
+    case kLineFeed:
+    case kCarriageReturn:
       newLine();
       break;
-    case 11:
+    case kVerticalTab:
       cursor_ = Position{1, 1};
       break;
-    case 12:
+    case kFormFeed:
       for (auto& row : pages_[activePage_]) row.fill(ScreenCell{0x20, currentAttribute_});
       cursor_ = Position{1, 1};
       break;
-    case 28:
+    case kCursorRight:
       if (cursor_.column < columns_) {
         ++cursor_.column;
       } else if (cursor_.row < kScrollRows) {
@@ -168,7 +191,7 @@ void TextScreen::control(std::uint8_t code) {
         cursor_.column = 1;
       }
       break;
-    case 29:
+    case kCursorLeft:
       if (cursor_.column > 1) {
         --cursor_.column;
       } else if (cursor_.row > 1) {
@@ -176,22 +199,16 @@ void TextScreen::control(std::uint8_t code) {
         cursor_.column = columns_;
       }
       break;
-    case 30:
+    case kCursorUp:
       if (cursor_.row > 1) --cursor_.row;
       break;
-    case 31:
+    case kCursorDown:
       if (cursor_.row < kScrollRows) ++cursor_.row;
       break;
     default:
       break;
   }
 }
-
-namespace {
-bool isControlCode(std::uint8_t code) {
-  return code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
-}
-}  // namespace
 
 void TextScreen::printText(std::string_view text) {
   const auto n = static_cast<long>(text.size());
@@ -206,7 +223,7 @@ void TextScreen::printText(std::string_view text) {
   for (long i = 0; i < n; ++i) {
     const auto code = static_cast<std::uint8_t>(text[static_cast<std::size_t>(i)]);
     const bool moreFollows = i + 1 < n;
-    if (code == 9) {
+    if (code == kTab) {
       tab(moreFollows);
     } else if (isControlCode(code)) {
       control(code);

@@ -31,10 +31,8 @@ class TerminalDisplay final : public Display {
   // Redraws the last frame in full if the terminal was resized or the program continued
   // after a stop; otherwise does nothing.
   void refresh();
-  bool lost() const { return lost_; }
   // Whether some frame did not fit the terminal and was cut to its size.
   bool clipped() const { return clipped_; }
-  FrameRenderer& renderer() { return renderer_; }
 
  private:
   void takeSignals();

@@ -33,6 +33,13 @@ class DocsTest(unittest.TestCase):
         table = "\n".join(line for line in readme.splitlines() if line.startswith("| `-"))
         self.assertEqual(options(table), in_help)
 
+    def test_manual_page_tells_the_version_the_program_tells(self):
+        version = subprocess.run([INTRO, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.strip()
+        with open(os.path.join(ROOT, "docs", "intro.1"), encoding="utf-8") as f:
+            heading = f.readline()
+        self.assertIn(f'"{version}"', heading)
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())
