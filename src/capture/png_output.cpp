@@ -24,24 +24,25 @@ constexpr std::array<const char*, 5> kFontNames = {"default8x16.psfu.gz", "defau
                                                    "FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz",
                                                    "Lat15-VGA16.psf.gz"};
 
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
+Result<std::vector<std::uint8_t>> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
+  if (!in) return Failure{"cannot read font " + path};
+  std::vector<std::uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return Failure{"cannot read font " + path};
+  return bytes;
 }
 
 bool isGzip(const std::vector<std::uint8_t>& b) {
   return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B;
 }
 
-// Inflates a gzip stream; false when it is damaged or larger than any font.
-bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
+// Inflates a gzip stream; nothing when it is damaged or larger than any font.
+std::optional<std::vector<std::uint8_t>> gunzip(const std::vector<std::uint8_t>& in) {
   z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return false;
+  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
   zs.next_in = const_cast<Bytef*>(in.data());
   zs.avail_in = static_cast<uInt>(in.size());
-  out.clear();
+  std::vector<std::uint8_t> out;
   int rc = Z_OK;
   while (rc == Z_OK && out.size() < kMaxFontBytes) {
     std::array<Bytef, 16384> chunk;
@@ -52,22 +53,23 @@ bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out)
     if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated
   }
   inflateEnd(&zs);
-  return rc == Z_STREAM_END;
+  if (rc != Z_STREAM_END) return std::nullopt;
+  return out;
 }
 
-// Reads and parses one font file; an empty error means `font` is set.
-std::string loadPsf(const std::string& path, std::optional<PsfFont>& font) {
-  std::vector<std::uint8_t> bytes, plain;
-  if (!readFile(path, bytes)) return "cannot read font " + path;
-  if (bytes.size() > kMaxFontBytes) return path + " is too large for a console font";
-  if (isGzip(bytes)) {
-    if (!gunzip(bytes, plain)) return path + " is not a valid gzip-compressed font";
-    bytes.swap(plain);
+// Reads and parses one font file.
+Result<PsfFont> loadPsf(const std::string& path) {
+  Result<std::vector<std::uint8_t>> bytes = readFile(path);
+  if (!bytes) return bytes.failure();
+  if (bytes->size() > kMaxFontBytes) return Failure{path + " is too large for a console font"};
+  if (isGzip(*bytes)) {
+    std::optional<std::vector<std::uint8_t>> plain = gunzip(*bytes);
+    if (!plain) return Failure{path + " is not a valid gzip-compressed font"};
+    *bytes = std::move(*plain);
   }
-  PsfParse parsed = parsePsf(bytes);
-  if (!parsed.font) return path + ": " + parsed.error;
-  font = std::move(parsed.font);
-  return {};
+  Result<PsfFont> parsed = parsePsf(*bytes);
+  if (!parsed) return Failure{path + ": " + parsed.failure().what};
+  return parsed;
 }
 
 }  // namespace
@@ -76,7 +78,7 @@ bool pngSupported() {
   return true;
 }
 
-PngEncoding encodePng(const IndexedImage& image) {
+Result<std::string> encodePng(const IndexedImage& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
@@ -94,44 +96,44 @@ PngEncoding encodePng(const IndexedImage& image) {
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
                                  colormap.data())) {
-    return {{}, std::string("PNG encoding failed: ") + png.message};
+    return Failure{std::string("PNG encoding failed: ") + png.message};
   }
   std::string bytes(size, '\0');
   if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
                                  colormap.data())) {
-    return {{}, std::string("PNG encoding failed: ") + png.message};
+    return Failure{std::string("PNG encoding failed: ") + png.message};
   }
   bytes.resize(size);
-  return {std::move(bytes), {}};
+  return bytes;
 }
 
-FontLoad loadScreenshotFont(const std::optional<std::string>& path) {
+Result<CodePageFont> loadScreenshotFont(const std::optional<std::string>& path) {
   std::vector<PsfFont> fonts;
   if (path) {
-    std::optional<PsfFont> font;
-    if (std::string error = loadPsf(*path, font); !error.empty()) return {std::nullopt, error};
+    Result<PsfFont> font = loadPsf(*path);
+    if (!font) return font.failure();
     if (font->width != CodePageFont::kWidth || font->height != CodePageFont::kHeight) {
-      return {std::nullopt, *path + " is a " + std::to_string(font->width) + "x" +
-                                std::to_string(font->height) + " font; an 8x16 font is needed"};
+      return Failure{*path + " is a " + std::to_string(font->width) + "x" +
+                     std::to_string(font->height) + " font; an 8x16 font is needed"};
     }
     fonts.push_back(std::move(*font));
-    return {codePageFontFrom(fonts), {}};
+    return codePageFontFrom(fonts);
   }
   for (const char* directory : kFontDirectories) {
     for (const char* name : kFontNames) {
-      std::optional<PsfFont> font;
-      if (!loadPsf(std::string(directory) + "/" + name, font).empty()) continue;
-      if (font->width == CodePageFont::kWidth && font->height == CodePageFont::kHeight) {
+      // A font missing at one of the places is no failure: the others may have it.
+      Result<PsfFont> font = loadPsf(std::string(directory) + "/" + name);
+      if (font && font->width == CodePageFont::kWidth && font->height == CodePageFont::kHeight) {
         fonts.push_back(std::move(*font));
       }
     }
   }
   if (fonts.empty()) {
-    return {std::nullopt,
-            "no 8x16 console font found in /usr/share/consolefonts; install the package "
-            "console-setup-linux (Debian; kbd elsewhere) or name a PSF font with --font FILE"};
+    return Failure{
+        "no 8x16 console font found in /usr/share/consolefonts; install the package "
+        "console-setup-linux (Debian; kbd elsewhere) or name a PSF font with --font FILE"};
   }
-  return {codePageFontFrom(fonts), {}};
+  return codePageFontFrom(fonts);
 }
 
 }  // namespace intro

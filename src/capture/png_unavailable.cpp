@@ -11,12 +11,12 @@ bool pngSupported() {
   return false;
 }
 
-PngEncoding encodePng(const IndexedImage&) {
-  return {{}, kWhy};
+Result<std::string> encodePng(const IndexedImage&) {
+  return Failure{kWhy};
 }
 
-FontLoad loadScreenshotFont(const std::optional<std::string>&) {
-  return {std::nullopt, kWhy};
+Result<CodePageFont> loadScreenshotFont(const std::optional<std::string>&) {
+  return Failure{kWhy};
 }
 
 }  // namespace intro

@@ -67,12 +67,12 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   // The font first: a missing one ends the run before any file is created.
   std::optional<CodePageFont> font;
   if (options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png) {
-    FontLoad loaded = loadScreenshotFont(options.font);
-    if (!loaded.font) {
-      tell_("cannot make a PNG screenshot: " + loaded.error);
+    const Result<CodePageFont> loaded = loadScreenshotFont(options.font);
+    if (!loaded) {
+      tell_("cannot make a PNG screenshot: " + loaded.failure().what);
       return false;
     }
-    font = loaded.font;
+    font = *loaded;
   }
   if (options.screenshot) {
     auto shot = std::make_unique<ScreenshotFile>(*options.screenshot,
@@ -94,8 +94,8 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
 
 bool OutputStack::add(const char* what, std::unique_ptr<OutputFile> file) {
   // A file that cannot even be opened ends the run before anything is drawn.
-  if (!file->error().empty()) {
-    tell_(std::string("cannot write ") + what + " " + file->error());
+  if (const std::optional<Failure>& failure = file->failure()) {
+    tell_(std::string("cannot write ") + what + " " + failure->what);
     return false;
   }
   outputs_.push_back({what, std::move(file), {}});
@@ -141,12 +141,14 @@ void OutputStack::present(const TextScreen& screen, FrameKind kind) {
 bool OutputStack::tellFailures() {
   bool failed = false;
   for (Output& output : outputs_) {
-    const std::string& error = output.file->error();
-    if (error.empty()) continue;
+    const std::optional<Failure>& failure = output.file->failure();
+    if (!failure) continue;
     failed = true;
     // Each failure once: at the final frame, and at the end only what failed since.
-    if (error != output.told) tell_(std::string("cannot write ") + output.what + " " + error);
-    output.told = error;
+    if (failure->what != output.told) {
+      tell_(std::string("cannot write ") + output.what + " " + failure->what);
+    }
+    output.told = failure->what;
   }
   return failed;
 }
