@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "capture/font_files.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "runtime/fatal_report.h"
@@ -67,6 +68,11 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   // The font first: a missing one ends the run before any file is created.
   std::optional<CodePageFont> font;
   if (options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png) {
+    // Without PNG support no font is needed to refuse it.
+    if (const Result<void> png = pngSupport(); !png) {
+      tell_("cannot make a PNG screenshot: " + png.failure().what);
+      return false;
+    }
     const Result<CodePageFont> loaded = loadScreenshotFont(options.font);
     if (!loaded) {
       tell_("cannot make a PNG screenshot: " + loaded.failure().what);
