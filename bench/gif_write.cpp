@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/font_files.h"
 #include "capture/gif_recording.h"
-#include "capture/png_output.h"
 #include "intro_frames.h"
 #include "runtime/clock.h"
 
@@ -47,7 +47,7 @@ Run recordOnce(const std::vector<IntroFrame>& frames, const CodePageFont& font,
                const std::string& path) {
   double now = 0;
   GifRecorder recorder(path, font, [&now] { return now; });
-  if (!recorder.error().empty()) throw std::runtime_error(recorder.error());
+  if (recorder.failure()) throw std::runtime_error(recorder.failure()->what);
   Run run;
   const auto start = std::chrono::steady_clock::now();
   for (const IntroFrame& frame : frames) {
@@ -57,7 +57,7 @@ Run recordOnce(const std::vector<IntroFrame>& frames, const CodePageFont& font,
     if (frame.kind == FrameKind::final) run.finalMs = msSince(before);
   }
   run.allMs = msSince(start);
-  if (!recorder.error().empty()) throw std::runtime_error(recorder.error());
+  if (recorder.failure()) throw std::runtime_error(recorder.failure()->what);
   run.bytes = std::filesystem::file_size(path);
   return run;
 }
@@ -79,13 +79,13 @@ int main(int argc, char** argv) {
     if (flag == "--dir") dir = argv[i + 1];
     if (flag == "--json") json = argv[i + 1];
   }
-  if (const std::string why = gifUnavailableReason(); !why.empty()) {
-    std::fprintf(stderr, "gif_write: %s\n", why.c_str());
+  if (const Result<void> gif = gifSupport(); !gif) {
+    std::fprintf(stderr, "gif_write: %s\n", gif.failure().what.c_str());
     return 1;
   }
-  const FontLoad font = loadScreenshotFont(std::nullopt);
-  if (!font.font) {
-    std::fprintf(stderr, "gif_write: %s\n", font.error.c_str());
+  const Result<CodePageFont> font = loadScreenshotFont(std::nullopt);
+  if (!font) {
+    std::fprintf(stderr, "gif_write: %s\n", font.failure().what.c_str());
     return 1;
   }
   const std::vector<IntroFrame> frames = recordIntro(sampleArticlePath());
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   std::vector<double> finalMs, allMs;
   std::uintmax_t bytes = 0;
   for (int i = 0; i < runs; ++i) {
-    const Run run = recordOnce(frames, *font.font, path);
+    const Run run = recordOnce(frames, *font, path);
     finalMs.push_back(run.finalMs);
     allMs.push_back(run.allMs);
     bytes = run.bytes;

@@ -29,7 +29,8 @@ constexpr int kExitUsage = 2;
 
 void printErr(const std::string& line) {
   const std::string text = "intro: " + line + "\n";
-  writeAll(STDERR_FILENO, text);
+  // Standard error is the last place to tell anything; a failure there has no other.
+  static_cast<void>(writeAll(STDERR_FILENO, text));
 }
 
 int run(const Options& options) {
@@ -38,7 +39,7 @@ int run(const Options& options) {
     return kExitFailure;
   }
   if (const auto refusal = startUpRefusal(probeMachine())) {
-    writeAll(STDOUT_FILENO, *refusal);
+    static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
     return kExitFailure;
   }
   const std::unique_ptr<OutputStack> output =
@@ -61,22 +62,23 @@ int main(int argc, char** argv) {
   // A vanished reader shows up as a failed write, which the display handles.
   signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const ParsedCommandLine parsed = parseCommandLine(arguments);
-  if (!parsed.error.empty()) {
-    printErr(parsed.error);
-    writeAll(STDERR_FILENO, usageText());
+  const Result<Options> parsed = parseCommandLine(arguments);
+  if (!parsed) {
+    printErr(parsed.failure().what);
+    static_cast<void>(writeAll(STDERR_FILENO, usageText()));
     return kExitUsage;
   }
-  if (parsed.options.help) {
-    writeAll(STDOUT_FILENO, helpText());
+  if (parsed->help) {
+    // A reader that has seen enough (intro --help | head) is no failure.
+    static_cast<void>(writeAll(STDOUT_FILENO, helpText()));
     return 0;
   }
-  if (parsed.options.version) {
-    writeAll(STDOUT_FILENO, "intro " INTRO_VERSION "\n");
+  if (parsed->version) {
+    static_cast<void>(writeAll(STDOUT_FILENO, "intro " INTRO_VERSION "\n"));
     return 0;
   }
   try {
-    return run(parsed.options);
+    return run(*parsed);
   } catch (const std::exception& e) {
     // The session's destructor has given the terminal back by now.
     printErr(std::string("internal error: ") + e.what());

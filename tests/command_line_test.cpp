@@ -9,20 +9,20 @@ TEST(CommandLine, OptionsAndRefusals) {
   const auto ok = parseCommandLine({"-C", "disk", "--display=cga", "--instant", "--headless",
                                     "--screenshot", "a.bin", "--no-handover", "--colors", "256",
                                     "--font=f.psf.gz", "--record", "run.cast"});
-  ASSERT_EQ(ok.error, "");
-  EXPECT_EQ(ok.options.directory, "disk");
-  EXPECT_EQ(ok.options.display, DisplayKind::cga);
-  EXPECT_EQ(ok.options.colors, ColorDepth::xterm256);
-  EXPECT_TRUE(ok.options.instant && ok.options.headless && ok.options.noHandover);
-  EXPECT_EQ(ok.options.screenshot, "a.bin");
-  EXPECT_EQ(ok.options.font, "f.psf.gz");
-  EXPECT_EQ(ok.options.record, "run.cast");
+  ASSERT_TRUE(ok) << ok.failure().what;
+  EXPECT_EQ(ok->directory, "disk");
+  EXPECT_EQ(ok->display, DisplayKind::cga);
+  EXPECT_EQ(ok->colors, ColorDepth::xterm256);
+  EXPECT_TRUE(ok->instant && ok->headless && ok->noHandover);
+  EXPECT_EQ(ok->screenshot, "a.bin");
+  EXPECT_EQ(ok->font, "f.psf.gz");
+  EXPECT_EQ(ok->record, "run.cast");
 
   const std::vector<std::vector<std::string>> bad = {
       {"--display", "tandy"}, {"--display"}, {"--frobnicate"},  {"file"},     {"--instant=1"},
       {"--colors", "8"},      {"-C"},        {"--screenshot="}, {"--record"}, {"--font="}};
   for (const auto& args : bad) {
-    EXPECT_NE(parseCommandLine(args).error, "") << args[0];
+    EXPECT_FALSE(parseCommandLine(args)) << args[0];
   }
 }
 
@@ -41,7 +41,11 @@ TEST(CommandLine, EachRefusalNamesTheArgumentAtFault) {
       {{"--font="}, "--font needs a file name"},
       {{"--headless", "--bogus", "--display"}, "unknown option --bogus"},
   };
-  for (const auto& [args, error] : cases) EXPECT_EQ(parseCommandLine(args).error, error) << error;
+  for (const auto& [args, error] : cases) {
+    const Result<Options> parsed = parseCommandLine(args);
+    ASSERT_FALSE(parsed) << error;
+    EXPECT_EQ(parsed.failure().what, error);
+  }
 }
 
 TEST(CommandLine, UsageAndHelpNameEveryOptionTheParserTakes) {
@@ -61,7 +65,7 @@ TEST(CommandLine, UsageAndHelpNameEveryOptionTheParserTakes) {
   for (const auto& [name, takesValue] : options) {
     std::vector<std::string> args = {name};
     if (takesValue) args.push_back(std::string(name) == "--display" ? "cga" : "16");
-    EXPECT_EQ(parseCommandLine(args).error, "") << name;
+    EXPECT_TRUE(parseCommandLine(args)) << name;
     if (std::string(name) == "-h") continue;  // accepted, never shown
     EXPECT_NE(usage.find(std::string("[") + name), std::string::npos) << name;
     EXPECT_NE(help.find(name, usage.size()), std::string::npos) << name << " in the list";

@@ -99,18 +99,18 @@ TextScreen screenWith(const char* text, int foreground) {
 class GifRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!gifUnavailableReason().empty()) GTEST_SKIP() << gifUnavailableReason();
+    if (const Result<void> gif = gifSupport(); !gif) GTEST_SKIP() << gif.failure().what;
   }
   // Presents each screen at its time; the last one is the final frame.
   void record(const std::vector<std::pair<TextScreen, double>>& frames) {
     GifRecorder recorder(path.string(), font, [this] { return now; });
-    ASSERT_EQ(recorder.error(), "");
+    ASSERT_FALSE(recorder.failure());
     for (std::size_t i = 0; i < frames.size(); ++i) {
       now = frames[i].second;
       recorder.frame(frames[i].first,
                      i + 1 == frames.size() ? FrameKind::final : FrameKind::beforeWait);
     }
-    EXPECT_EQ(recorder.error(), "");
+    EXPECT_FALSE(recorder.failure());
     EXPECT_TRUE(fs::exists(path));
     EXPECT_FALSE(fs::exists(path.string() + ".part"));
     picture = decode(path);
@@ -199,7 +199,9 @@ TEST_F(GifRecorderTest, FramesAfterTheFinalOneChangeNothingAndAFileThatCannotBeM
   EXPECT_EQ(fs::file_size(path), size);
 
   GifRecorder nowhere((dir.path / "missing" / "intro.gif").string(), font, [] { return 0.0; });
-  EXPECT_NE(nowhere.error().find("intro.gif: No such file or directory"), std::string::npos);
+  ASSERT_TRUE(nowhere.failure());
+  EXPECT_NE(nowhere.failure()->what.find("intro.gif: No such file or directory"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -87,7 +88,7 @@ TEST(ModuleExec, ReadsTheImageFromItsStartWhateverTheOffset) {
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::write(fds[1], "piped", 5), 5);
   ::close(fds[1]);
-  EXPECT_EQ(readHandOverImage(fds[0]).bytes, bytesOf("piped"));
+  EXPECT_EQ(readHandOverImage(fds[0]).value(), bytesOf("piped"));
   ::close(fds[0]);
 
   char path[] = "/tmp/hand_over_image_XXXXXX";
@@ -95,12 +96,13 @@ TEST(ModuleExec, ReadsTheImageFromItsStartWhateverTheOffset) {
   ASSERT_GE(file, 0);
   ::unlink(path);
   ASSERT_EQ(::write(file, "0123456789", 10), 10);  // the offset is now at the end
-  EXPECT_EQ(readHandOverImage(file).bytes, bytesOf("0123456789"));
+  EXPECT_EQ(readHandOverImage(file).value(), bytesOf("0123456789"));
   ::close(file);
 
-  const ImageRead closed = readHandOverImage(-1);
-  EXPECT_FALSE(closed.error.empty());
-  EXPECT_TRUE(closed.bytes.empty());
+  const Result<std::vector<std::uint8_t>> closed = readHandOverImage(-1);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.failure().errnoValue, EBADF);
+  EXPECT_EQ(closed.failure().what, std::strerror(EBADF));
 }
 
 TEST(ModuleExec, TerminalSettingsComeBackOnlyAsAWholeRecord) {

@@ -64,21 +64,21 @@ Bytes psf1Font(bool withTable) {
 }
 
 TEST(PsfFont, ReadsBothFormatsWithTheirUnicodeTables) {
-  const PsfParse two = parsePsf(psf2Font());
-  ASSERT_TRUE(two.font) << two.error;
-  EXPECT_EQ(two.font->width, 8);
-  EXPECT_EQ(two.font->height, 16);
-  EXPECT_EQ(two.font->glyphFor(0x2554), 1);
-  EXPECT_EQ(two.font->glyphFor('A'), 2);
-  EXPECT_EQ(two.font->glyphFor(0x00E9), std::nullopt);  // only part of a sequence
+  const Result<PsfFont> two = parsePsf(psf2Font());
+  ASSERT_TRUE(two) << two.failure().what;
+  EXPECT_EQ(two->width, 8);
+  EXPECT_EQ(two->height, 16);
+  EXPECT_EQ(two->glyphFor(0x2554), 1);
+  EXPECT_EQ(two->glyphFor('A'), 2);
+  EXPECT_EQ(two->glyphFor(0x00E9), std::nullopt);  // only part of a sequence
 
-  const PsfParse one = parsePsf(psf1Font(true));
-  ASSERT_TRUE(one.font) << one.error;
-  EXPECT_EQ(one.font->glyphCount, 256);
-  EXPECT_EQ(one.font->glyphFor(0x2591), 7);
-  const PsfParse plain = parsePsf(psf1Font(false));
-  ASSERT_TRUE(plain.font);
-  EXPECT_EQ(plain.font->glyphFor(0xB0), 0xB0);  // no table: code page order
+  const Result<PsfFont> one = parsePsf(psf1Font(true));
+  ASSERT_TRUE(one) << one.failure().what;
+  EXPECT_EQ(one->glyphCount, 256);
+  EXPECT_EQ(one->glyphFor(0x2591), 7);
+  const Result<PsfFont> plain = parsePsf(psf1Font(false));
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(plain->glyphFor(0xB0), 0xB0);  // no table: code page order
 }
 
 TEST(PsfFont, RefusesDamagedFiles) {
@@ -102,15 +102,15 @@ TEST(PsfFont, RefusesDamagedFiles) {
       {"PSF1 glyphs cut", psf1Short},
   };
   for (const auto& [name, bytes] : cases) {
-    const PsfParse parsed = parsePsf(bytes);
-    EXPECT_FALSE(parsed.font) << name;
-    EXPECT_NE(parsed.error, "") << name;
+    const Result<PsfFont> parsed = parsePsf(bytes);
+    ASSERT_FALSE(parsed) << name;
+    EXPECT_NE(parsed.failure().what, "") << name;
   }
 }
 
 TEST(PsfFont, CodePageGlyphsComeFromTheFirstFontThatHasThem) {
-  const PsfFont unicodeFont = *parsePsf(psf2Font()).font;  // has 0xC9 and 'A'
-  const PsfFont plainFont = *parsePsf(psf1Font(false)).font;
+  const PsfFont unicodeFont = parsePsf(psf2Font()).value();  // has 0xC9 and 'A'
+  const PsfFont plainFont = parsePsf(psf1Font(false)).value();
   const CodePageFont merged = codePageFontFrom({unicodeFont, plainFont});
   EXPECT_EQ(merged.glyphs[0xC9][0], 2);     // glyph 1 of the first font
   EXPECT_EQ(merged.glyphs['A'][15], 3);     // glyph 2 of the first font

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +69,7 @@ TEST(Asciicast, RecorderTeesWithTimesAndOutlivesTheTerminal) {
   terminal.gone = true;
   EXPECT_TRUE(recorder.write("two")) << "the recording still takes the bytes";
   recorder.finish();
-  EXPECT_EQ(recorder.error(), "");
+  EXPECT_FALSE(recorder.failure());
   EXPECT_EQ(terminal.text, "one");
   const std::string cast = slurp(path);
   EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;
@@ -86,7 +87,7 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
   EXPECT_EQ(slurp(kept), "old");
   EXPECT_FALSE(fs::exists(dir.path / "kept.txt.part"));
 
-  EXPECT_EQ(writeFileAtomically(kept.string(), "new"), "");
+  EXPECT_TRUE(writeFileAtomically(kept.string(), "new"));
   EXPECT_EQ(slurp(kept), "new");
 
   // Published early, the file is there while writing goes on; a later failure still
@@ -95,23 +96,28 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
   {
     AtomicFile file(early.string());
     file.write("so far");
-    EXPECT_EQ(file.publish(), "");
+    EXPECT_TRUE(file.publish());
     EXPECT_EQ(slurp(early), "so far");
     file.write(", and more");
-    EXPECT_EQ(file.commit(), "");
+    EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(slurp(early), "so far, and more");
   {
     AtomicFile file(early.string());
-    file.publish();
+    EXPECT_TRUE(file.publish());
   }  // never committed
   EXPECT_FALSE(fs::exists(early));
 
   const std::string missing = (dir.path / "no-such-dir" / "x").string();
-  EXPECT_EQ(writeFileAtomically(missing, "x"), missing + ": No such file or directory");
+  const Result<void> refused = writeFileAtomically(missing, "x");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.failure().what, missing + ": No such file or directory");
+  EXPECT_EQ(refused.failure().errnoValue, ENOENT);
   if (fs::exists("/dev/full")) {
     // A device is written in place; a full one reports it and is left alone.
-    EXPECT_EQ(writeFileAtomically("/dev/full", "x"), "/dev/full: No space left on device");
+    const Result<void> full = writeFileAtomically("/dev/full", "x");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.failure().what, "/dev/full: No space left on device");
     EXPECT_FALSE(fs::exists("/dev/full.part"));
   }
 }

@@ -27,7 +27,7 @@ using namespace intro;
 constexpr int kExitFailure = 1;
 
 void complain(const std::string& message) {
-  writeAll(STDERR_FILENO, "MAIN.TBC: " + message + "\n");
+  static_cast<void>(writeAll(STDERR_FILENO, "MAIN.TBC: " + message + "\n"));
 }
 
 // One key at a time, without echo, while the module waits; the settings in force
@@ -113,19 +113,20 @@ int run(const HandOverImage& image) {
     return kExitFailure;
   }
   giveBack(keys, screen);
-  writeAll(STDOUT_FILENO, demo::summaryLine(image, key));
+  if (!writeAll(STDOUT_FILENO, demo::summaryLine(image, key))) return kExitFailure;
   return 0;
 }
 
 }  // namespace
 
 int main() {
-  const ImageRead read = readHandOverImage();
-  if (!read.error.empty()) {
-    complain("no hand-over image on descriptor 3 (" + read.error + "); start me through the intro");
+  const Result<std::vector<std::uint8_t>> read = readHandOverImage();
+  if (!read) {
+    complain("no hand-over image on descriptor 3 (" + read.failure().what +
+             "); start me through the intro");
     return kExitFailure;
   }
-  const ImageParse parsed = parseHandOverImage(read.bytes);
+  const ImageParse parsed = parseHandOverImage(*read);
   if (!parsed.image) {
     complain("the hand-over image is unusable: " + std::string(parsed.problem));
     return kExitFailure;

@@ -44,10 +44,11 @@ class AsciicastRecorder final : public ByteSink, public OutputFile {
   // False only when neither the terminal nor the recording takes the bytes.
   bool write(std::string_view bytes) override;
   void frame(const TextScreen&, FrameKind kind) override {
-    if (kind == FrameKind::final) file_.publish();
+    // A failure stays in failure(), which the output stack tells.
+    if (kind == FrameKind::final) static_cast<void>(file_.publish());
   }
-  void finish() override { file_.commit(); }
-  const std::string& error() const override { return file_.error(); }
+  void finish() override { static_cast<void>(file_.commit()); }
+  const std::optional<Failure>& failure() const override { return file_.failure(); }
 
  private:
   AtomicFile file_;

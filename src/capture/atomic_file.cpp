@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "terminal/byte_sink.h"
 
@@ -26,7 +25,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   direct_ = isSpecialFile(path_);
   partPath_ = direct_ ? path_ : path_ + ".part";
   fd_ = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) error_ = path_ + ": " + std::strerror(errno);
+  if (fd_ < 0) failure_ = Failure::ofErrno(errno, path_);
 }
 
 AtomicFile::~AtomicFile() {
@@ -41,46 +40,52 @@ void AtomicFile::abandon() {
 }
 
 void AtomicFile::fail(int errorNumber) {
-  if (error_.empty()) error_ = path_ + ": " + std::strerror(errorNumber);
+  if (!failure_) failure_ = Failure::ofErrno(errorNumber, path_);
   abandon();
+}
+
+Result<void> AtomicFile::outcome() const {
+  if (failure_) return *failure_;
+  return {};
 }
 
 bool AtomicFile::write(std::string_view bytes) {
   if (fd_ < 0) return false;
-  // writeAll leaves errno as the failing write set it.
-  if (!writeAll(fd_, bytes)) fail(errno != 0 ? errno : EIO);
+  if (const Result<void> written = writeAll(fd_, bytes); !written) {
+    fail(written.failure().errnoValue);
+  }
   return fd_ >= 0;
 }
 
-std::string AtomicFile::publish() {
-  if (fd_ < 0 || published_ || direct_) return error_;
+Result<void> AtomicFile::publish() {
+  if (fd_ < 0 || published_ || direct_) return outcome();
   if (std::rename(partPath_.c_str(), path_.c_str()) != 0) {
     fail(errno);
   } else {
     published_ = true;
   }
-  return error_;
+  return outcome();
 }
 
-std::string AtomicFile::commit() {
-  if (fd_ < 0) return error_;
+Result<void> AtomicFile::commit() {
+  if (fd_ < 0) return outcome();
   // close() is where some file systems first report that the data did not fit, so the
   // rename waits for it.
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    error_ = path_ + ": " + std::strerror(errno);
+    failure_ = Failure::ofErrno(errno, path_);
     if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
-    return error_;
+    return outcome();
   }
   if (!published_ && !direct_ && std::rename(partPath_.c_str(), path_.c_str()) != 0) {
-    error_ = path_ + ": " + std::strerror(errno);
+    failure_ = Failure::ofErrno(errno, path_);
     ::unlink(partPath_.c_str());
   }
-  return error_;
+  return outcome();
 }
 
-std::string writeFileAtomically(const std::string& path, std::string_view bytes) {
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes) {
   AtomicFile file(path);
   file.write(bytes);
   return file.commit();

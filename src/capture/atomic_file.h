@@ -5,46 +5,49 @@
 // destroys an old one). A NAME that exists and is no regular file (a pipe, /dev/stdout)
 // is written directly.
 
+#include <optional>
 #include <string>
 
+#include "runtime/result.h"
 #include "terminal/byte_sink.h"
 
 namespace intro {
 
 class AtomicFile final : public ByteSink {
  public:
-  // Creates (or truncates) NAME.part; error() tells when that failed.
+  // Creates (or truncates) NAME.part; failure() tells when that failed.
   explicit AtomicFile(std::string path);
   ~AtomicFile() override;  // a file that was not committed is removed
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // False from the first failure on; the reason stays in error().
+  // False from the first failure on; the reason stays in failure().
   bool write(std::string_view bytes) override;
   // Renames now, for a process that may be replaced before it ends: the file is under
   // its name as written so far, later writes still go into it, a later failure still
-  // removes it. Returns error().
-  std::string publish();
-  // Closes (and renames, unless published). Returns error(), empty on success.
-  std::string commit();
+  // removes it.
+  Result<void> publish();
+  // Closes (and renames, unless published).
+  Result<void> commit();
 
-  // "NAME: reason", or empty while all is well.
-  const std::string& error() const { return error_; }
+  // The first failure, "NAME: reason"; none while all is well.
+  const std::optional<Failure>& failure() const { return failure_; }
   const std::string& path() const { return path_; }
 
  private:
-  void fail(int errorNumber);
+  void fail(int errorNumber);  // keeps the first failure, removes what was written
+  Result<void> outcome() const;
   void abandon();  // closes and removes what was written
 
   std::string path_;
   std::string partPath_;  // NAME.part, or NAME when written directly
   int fd_ = -1;
-  std::string error_;
+  std::optional<Failure> failure_;
   bool direct_ = false;
   bool published_ = false;
 };
 
-// Writes `bytes` to `path` through an AtomicFile; returns the error, empty on success.
-std::string writeFileAtomically(const std::string& path, std::string_view bytes);
+// Writes `bytes` to `path` through an AtomicFile.
+Result<void> writeFileAtomically(const std::string& path, std::string_view bytes);
 
 }  // namespace intro

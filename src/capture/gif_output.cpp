@@ -28,7 +28,7 @@ struct GifEncoder::State {
   std::string bytes;
 };
 
-std::string gifUnavailableReason() {
+Result<void> gifSupport() {
   return {};
 }
 
@@ -36,7 +36,7 @@ GifEncoder::GifEncoder(int width, int height) : state_(std::make_unique<State>()
   int code = 0;
   state_->gif = EGifOpen(&state_->bytes, appendToBuffer, &code);
   if (!state_->gif) {
-    error_ = std::string("GIF encoding failed: ") + GifErrorString(code);
+    failure_ = Failure{std::string("GIF encoding failed: ") + GifErrorString(code)};
     return;
   }
   GifFileType* gif = state_->gif;
@@ -54,7 +54,7 @@ GifEncoder::GifEncoder(int width, int height) : state_(std::make_unique<State>()
   if (!written || EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
       EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") != GIF_OK ||
       EGifPutExtensionBlock(gif, 3, kLoop) != GIF_OK || EGifPutExtensionTrailer(gif) != GIF_OK) {
-    error_ = std::string("GIF encoding failed: ") + GifErrorString(gif->Error);
+    failure_ = Failure{std::string("GIF encoding failed: ") + GifErrorString(gif->Error)};
   }
 }
 
@@ -67,7 +67,7 @@ void GifEncoder::addFrame(const IndexedImage& image, PixelRect rect, int delayHu
   // A delay has 16 bits; a longer one (a run stopped for minutes) goes on in frames
   // that change nothing.
   int delay = delayHundredths;
-  for (PixelRect part = rect; error_.empty(); part = {rect.left, rect.top, 1, 1}) {
+  for (PixelRect part = rect; !failure_; part = {rect.left, rect.top, 1, 1}) {
     const int now = std::min(delay, kLongestDelay);
     putFrame(image, part, now, part == rect ? canvas : &image);
     delay -= now;
@@ -98,14 +98,14 @@ void GifEncoder::putFrame(const IndexedImage& image, PixelRect rect, int delayHu
     }
     ok = EGifPutLine(gif, line.data(), rect.width) == GIF_OK;
   }
-  if (!ok) error_ = std::string("GIF encoding failed: ") + GifErrorString(gif->Error);
+  if (!ok) failure_ = Failure{std::string("GIF encoding failed: ") + GifErrorString(gif->Error)};
 }
 
 void GifEncoder::finish() {
   if (!state_->gif) return;
   int code = 0;
-  if (EGifCloseFile(state_->gif, &code) != GIF_OK && error_.empty()) {
-    error_ = std::string("GIF encoding failed: ") + GifErrorString(code);
+  if (EGifCloseFile(state_->gif, &code) != GIF_OK && !failure_) {
+    failure_ = Failure{std::string("GIF encoding failed: ") + GifErrorString(code)};
   }
   state_->gif = nullptr;
 }

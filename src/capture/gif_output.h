@@ -8,19 +8,21 @@
 // canvas (no disposal), and the picture loops for ever.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "capture/gif_frames.h"
 #include "capture/vga_raster.h"
+#include "runtime/result.h"
 
 namespace intro {
 
-// Empty when this build writes GIF pictures; else why not, as a sentence.
-std::string gifUnavailableReason();
+// Whether this build writes GIF pictures; if not, why not, as a sentence.
+Result<void> gifSupport();
 
 class GifEncoder {
  public:
-  // Starts a picture of `width` by `height` pixels; error() tells when that failed.
+  // Starts a picture of `width` by `height` pixels; failure() tells when that failed.
   GifEncoder(int width, int height);
   ~GifEncoder();
   GifEncoder(const GifEncoder&) = delete;
@@ -36,15 +38,15 @@ class GifEncoder {
   void finish();
   // The bytes encoded since the last call.
   std::string takeBytes();
-  // "GIF encoding failed: reason", or empty while all is well.
-  const std::string& error() const { return error_; }
+  // The first failure, "GIF encoding failed: reason"; none while all is well.
+  const std::optional<Failure>& failure() const { return failure_; }
 
  private:
   struct State;
   void putFrame(const IndexedImage& image, PixelRect rect, int delayHundredths,
                 const IndexedImage* canvas);
   std::unique_ptr<State> state_;
-  std::string error_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace intro

@@ -18,13 +18,13 @@ GifRecorder::GifRecorder(const std::string& path, CodePageFont font, SecondsSour
       font_(std::move(font)),
       clock_(std::move(clock)),
       encoder_(IndexedImage::kWidth, IndexedImage::kHeight) {
-  if (!encoder_.error().empty()) {
-    error_ = path_ + ": " + encoder_.error();
+  if (encoder_.failure()) {
+    failure_ = Failure{path_ + ": " + encoder_.failure()->what};
     return;
   }
   file_.emplace(path_);
-  error_ = file_->error();
-  if (!error_.empty()) file_.reset();
+  failure_ = file_->failure();
+  if (failure_) file_.reset();
 }
 
 void GifRecorder::frame(const TextScreen& screen, FrameKind kind) {
@@ -73,7 +73,7 @@ void GifRecorder::flushHeld(int end) {
   encoder_.addFrame(held_->image, rect, delay, canvas_ ? &*canvas_ : nullptr);
   canvas_ = std::move(held_->image);
   held_.reset();
-  if (encoder_.error().empty()) file_->write(encoder_.takeBytes());
+  if (!encoder_.failure()) file_->write(encoder_.takeBytes());
 }
 
 void GifRecorder::finish(double end) {
@@ -81,14 +81,14 @@ void GifRecorder::finish(double end) {
   addSpan(end);
   if (held_) flushHeld(hundredthsAt(end));
   encoder_.finish();
-  if (!encoder_.error().empty()) return fail(encoder_.error());
+  if (encoder_.failure()) return fail(*encoder_.failure());
   file_->write(encoder_.takeBytes());
-  error_ = file_->commit();
+  if (const Result<void> committed = file_->commit(); !committed) failure_ = committed.failure();
   file_.reset();
 }
 
-void GifRecorder::fail(const std::string& reason) {
-  error_ = path_ + ": " + reason;
+void GifRecorder::fail(const Failure& reason) {
+  failure_ = Failure{path_ + ": " + reason.what, reason.errnoValue};
   file_.reset();  // removes what was written
 }
 

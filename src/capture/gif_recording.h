@@ -28,16 +28,16 @@ bool isGifRecording(std::string_view path);
 
 class GifRecorder final : public OutputFile {
  public:
-  // Creates FILE.part at once, so that error() tells before the run whether the file
+  // Creates FILE.part at once, so that failure() tells before the run whether the file
   // can be made. `clock` gives the seconds of each frame (only their differences count).
   GifRecorder(const std::string& path, CodePageFont font, SecondsSource clock);
   // Takes the frame at the clock's time; the final frame completes the file.
   void frame(const TextScreen& screen, FrameKind kind) override;
   // The final frame has completed the file already.
   void finish() override {}
-  // Empty while all is well (or before the final frame); else "FILE: reason". A file
-  // that could not be written completely is not left behind.
-  const std::string& error() const override { return error_; }
+  // The first failure, "FILE: reason"; none while all is well. A file that could not be
+  // written completely is not left behind.
+  const std::optional<Failure>& failure() const override { return failure_; }
 
  private:
   struct Held {
@@ -48,14 +48,14 @@ class GifRecorder final : public OutputFile {
   void addPiece(const IndexedImage& image, double start);
   void flushHeld(int end);
   void finish(double end);
-  void fail(const std::string& reason);
+  void fail(const Failure& reason);
 
   std::string path_;
   CodePageFont font_;
   SecondsSource clock_;
   std::optional<AtomicFile> file_;
   GifEncoder encoder_;
-  std::string error_;
+  std::optional<Failure> failure_;
   std::optional<double> origin_;
   bool finished_ = false;
   // The screen last presented, from its time on: both blink phases when it blinks.

@@ -6,12 +6,12 @@ namespace intro {
 
 struct GifEncoder::State {};
 
-std::string gifUnavailableReason() {
-  return "this build has no GIF support (rebuild with giflib, libpng and zlib)";
+Result<void> gifSupport() {
+  return Failure{"this build has no GIF support (rebuild with giflib)"};
 }
 
 GifEncoder::GifEncoder(int, int)
-    : state_(std::make_unique<State>()), error_(gifUnavailableReason()) {}
+    : state_(std::make_unique<State>()), failure_(gifSupport().failure()) {}
 
 GifEncoder::~GifEncoder() = default;
 

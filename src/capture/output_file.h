@@ -2,9 +2,10 @@
 // A file made of the run's frames: a screenshot, a recording. The output stack keeps a
 // list of them and calls each in turn after the screen has shown a frame.
 
-#include <string>
+#include <optional>
 
 #include "runtime/display.h"
+#include "runtime/result.h"
 
 namespace intro {
 
@@ -18,9 +19,9 @@ class OutputFile {
   // Completes the file at the end of a run that did not hand over, once the terminal has
   // been given back.
   virtual void finish() = 0;
-  // "FILE: reason" from the first failure on; empty while all is well. A file that could
-  // not be written completely is not left behind.
-  virtual const std::string& error() const = 0;
+  // The first failure, "FILE: reason"; none while all is well. A file that could not be
+  // written completely is not left behind.
+  virtual const std::optional<Failure>& failure() const = 0;
 };
 
 }  // namespace intro

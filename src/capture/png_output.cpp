@@ -1,82 +1,18 @@
 #include "capture/png_output.h"
 
 #include <png.h>
-#include <zlib.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "render/palette.h"
 
 namespace intro {
-namespace {
 
-// A console font is a few kilobytes; anything this big is no font (or a gzip bomb).
-constexpr std::size_t kMaxFontBytes = 8u << 20;
-
-constexpr std::array<const char*, 3> kFontDirectories = {
-    "/usr/share/consolefonts", "/usr/share/kbd/consolefonts", "/usr/lib/kbd/consolefonts"};
-// The code page 437 VGA font where a system has it; otherwise Debian's VGA-design fonts,
-// the Greek one first because it carries nearly all of code page 437, the others fill in.
-constexpr std::array<const char*, 5> kFontNames = {"default8x16.psfu.gz", "default8x16.psf.gz",
-                                                   "FullGreek-VGA16.psf.gz", "Uni2-VGA16.psf.gz",
-                                                   "Lat15-VGA16.psf.gz"};
-
-bool readFile(const std::string& path, std::vector<std::uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), {});
-  return !in.bad();
-}
-
-bool isGzip(const std::vector<std::uint8_t>& b) {
-  return b.size() >= 2 && b[0] == 0x1F && b[1] == 0x8B;
-}
-
-// Inflates a gzip stream; false when it is damaged or larger than any font.
-bool gunzip(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out) {
-  z_stream zs{};
-  if (inflateInit2(&zs, 16 + MAX_WBITS) != Z_OK) return false;
-  zs.next_in = const_cast<Bytef*>(in.data());
-  zs.avail_in = static_cast<uInt>(in.size());
-  out.clear();
-  int rc = Z_OK;
-  while (rc == Z_OK && out.size() < kMaxFontBytes) {
-    std::array<Bytef, 16384> chunk;
-    zs.next_out = chunk.data();
-    zs.avail_out = chunk.size();
-    rc = inflate(&zs, Z_NO_FLUSH);
-    out.insert(out.end(), chunk.data(), zs.next_out);
-    if (rc == Z_BUF_ERROR && zs.avail_in == 0) break;  // truncated
-  }
-  inflateEnd(&zs);
-  return rc == Z_STREAM_END;
-}
-
-// Reads and parses one font file; an empty error means `font` is set.
-std::string loadPsf(const std::string& path, std::optional<PsfFont>& font) {
-  std::vector<std::uint8_t> bytes, plain;
-  if (!readFile(path, bytes)) return "cannot read font " + path;
-  if (bytes.size() > kMaxFontBytes) return path + " is too large for a console font";
-  if (isGzip(bytes)) {
-    if (!gunzip(bytes, plain)) return path + " is not a valid gzip-compressed font";
-    bytes.swap(plain);
-  }
-  PsfParse parsed = parsePsf(bytes);
-  if (!parsed.font) return path + ": " + parsed.error;
-  font = std::move(parsed.font);
+Result<void> pngSupport() {
   return {};
 }
 
-}  // namespace
-
-bool pngSupported() {
-  return true;
-}
-
-PngEncoding encodePng(const IndexedImage& image) {
+Result<std::string> encodePng(const IndexedImage& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
   png.width = static_cast<png_uint_32>(image.width);
@@ -94,44 +30,15 @@ PngEncoding encodePng(const IndexedImage& image) {
   png_alloc_size_t size = 0;
   if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
                                  colormap.data())) {
-    return {{}, std::string("PNG encoding failed: ") + png.message};
+    return Failure{std::string("PNG encoding failed: ") + png.message};
   }
   std::string bytes(size, '\0');
   if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
                                  colormap.data())) {
-    return {{}, std::string("PNG encoding failed: ") + png.message};
+    return Failure{std::string("PNG encoding failed: ") + png.message};
   }
   bytes.resize(size);
-  return {std::move(bytes), {}};
-}
-
-FontLoad loadScreenshotFont(const std::optional<std::string>& path) {
-  std::vector<PsfFont> fonts;
-  if (path) {
-    std::optional<PsfFont> font;
-    if (std::string error = loadPsf(*path, font); !error.empty()) return {std::nullopt, error};
-    if (font->width != CodePageFont::kWidth || font->height != CodePageFont::kHeight) {
-      return {std::nullopt, *path + " is a " + std::to_string(font->width) + "x" +
-                                std::to_string(font->height) + " font; an 8x16 font is needed"};
-    }
-    fonts.push_back(std::move(*font));
-    return {codePageFontFrom(fonts), {}};
-  }
-  for (const char* directory : kFontDirectories) {
-    for (const char* name : kFontNames) {
-      std::optional<PsfFont> font;
-      if (!loadPsf(std::string(directory) + "/" + name, font).empty()) continue;
-      if (font->width == CodePageFont::kWidth && font->height == CodePageFont::kHeight) {
-        fonts.push_back(std::move(*font));
-      }
-    }
-  }
-  if (fonts.empty()) {
-    return {std::nullopt,
-            "no 8x16 console font found in /usr/share/consolefonts; install the package "
-            "console-setup-linux (Debian; kbd elsewhere) or name a PSF font with --font FILE"};
-  }
-  return {codePageFontFrom(fonts), {}};
+  return bytes;
 }
 
 }  // namespace intro

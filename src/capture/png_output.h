@@ -1,32 +1,18 @@
 #pragma once
-// PNG screenshots: encoding with libpng, and the console font they are drawn with. Both
-// need libpng and zlib; a build without them still runs, and says so when asked for a
-// PNG.
+// PNG screenshots: the VGA raster encoded with libpng. A build without libpng still
+// runs, and says so when asked for a PNG. The font they are drawn with is font_files.h.
 
-#include <optional>
 #include <string>
 
-#include "capture/psf_font.h"
 #include "capture/vga_raster.h"
+#include "runtime/result.h"
 
 namespace intro {
 
-bool pngSupported();
+// Whether this build writes PNG files; the reason when it does not.
+Result<void> pngSupport();
 
-struct PngEncoding {
-  std::string bytes;  // the PNG file: 8-bit indexed, the sixteen VGA colours as palette
-  std::string error;
-};
-PngEncoding encodePng(const IndexedImage& image);
-
-struct FontLoad {
-  std::optional<CodePageFont> font;
-  std::string error;  // a full sentence naming the file, or the package to install
-};
-
-// `path` (a PSF1 or PSF2 font, gzip-compressed or not, 8x16), or without it the
-// system's console fonts: those of the VGA design at their standard places, merged so
-// that every code page 437 character finds a glyph.
-FontLoad loadScreenshotFont(const std::optional<std::string>& path);
+// The PNG file: 8-bit indexed, the sixteen VGA colours as palette.
+Result<std::string> encodePng(const IndexedImage& image);
 
 }  // namespace intro

@@ -1,5 +1,5 @@
-// The PNG side of a build made without libpng and zlib: the rest of the program runs as
-// usual, and a PNG screenshot is refused with the reason.
+// The PNG side of a build made without libpng: the rest of the program runs as usual,
+// and a PNG screenshot is refused with the reason.
 #include "capture/png_output.h"
 
 namespace intro {
@@ -7,16 +7,12 @@ namespace {
 constexpr const char* kWhy = "this build has no PNG support (rebuild with libpng and zlib)";
 }
 
-bool pngSupported() {
-  return false;
+Result<void> pngSupport() {
+  return Failure{kWhy};
 }
 
-PngEncoding encodePng(const IndexedImage&) {
-  return {{}, kWhy};
-}
-
-FontLoad loadScreenshotFont(const std::optional<std::string>&) {
-  return {std::nullopt, kWhy};
+Result<std::string> encodePng(const IndexedImage&) {
+  return Failure{kWhy};
 }
 
 }  // namespace intro

@@ -21,8 +21,8 @@ std::uint32_t le32(std::span<const std::uint8_t> b, std::size_t at) {
          std::uint32_t{b[at + 3]} << 24;
 }
 
-PsfParse refuse(std::string why) {
-  return {std::nullopt, std::move(why)};
+Failure refuse(std::string why) {
+  return Failure{std::move(why)};
 }
 
 // PSF1 tables are 16-bit little-endian code points; 0xFFFE starts the multi-code-point
@@ -64,7 +64,7 @@ void readPsf2Table(std::span<const std::uint8_t> t, PsfFont& font) {
   }
 }
 
-PsfParse parsePsf1(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parsePsf1(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 4) return refuse("truncated PSF1 header");
   PsfFont font;
   const int mode = bytes[2];
@@ -76,10 +76,10 @@ PsfParse parsePsf1(std::span<const std::uint8_t> bytes) {
   if (font.height == 0 || bytes.size() < 4 + size) return refuse("truncated PSF1 glyphs");
   font.bitmaps.assign(bytes.begin() + 4, bytes.begin() + 4 + static_cast<std::ptrdiff_t>(size));
   if (mode & kPsf1HasTable) readPsf1Table(bytes.subspan(4 + size), font);
-  return {std::move(font), {}};
+  return font;
 }
 
-PsfParse parsePsf2(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parsePsf2(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < 32) return refuse("truncated PSF2 header");
   const std::uint32_t headerSize = le32(bytes, 8), flags = le32(bytes, 12);
   const std::uint32_t count = le32(bytes, 16), glyphSize = le32(bytes, 20);
@@ -102,7 +102,7 @@ PsfParse parsePsf2(std::span<const std::uint8_t> bytes) {
   const auto glyphs = bytes.subspan(headerSize, size);
   font.bitmaps.assign(glyphs.begin(), glyphs.end());
   if (flags & kPsf2HasTable) readPsf2Table(bytes.subspan(headerSize + size), font);
-  return {std::move(font), {}};
+  return font;
 }
 
 // Shapes a font may carry under another code point than code page 437's.
@@ -136,7 +136,7 @@ std::optional<int> PsfFont::glyphFor(char32_t cp) const {
   return std::nullopt;
 }
 
-PsfParse parsePsf(std::span<const std::uint8_t> bytes) {
+Result<PsfFont> parsePsf(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= 4 && std::equal(kPsf2Magic, kPsf2Magic + 4, bytes.begin())) {
     return parsePsf2(bytes);
   }

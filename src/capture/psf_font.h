@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/result.h"
+
 namespace intro {
 
 struct PsfFont {
@@ -26,14 +28,9 @@ struct PsfFont {
   std::optional<int> glyphFor(char32_t cp) const;
 };
 
-struct PsfParse {
-  std::optional<PsfFont> font;
-  std::string error;  // why the bytes are not a usable PSF font
-};
-
-// Checks every size and offset against the data: a damaged file is refused, never read
-// past its end.
-PsfParse parsePsf(std::span<const std::uint8_t> bytes);
+// Checks every size and offset against the data: a damaged file is refused with the
+// reason, never read past its end.
+Result<PsfFont> parsePsf(std::span<const std::uint8_t> bytes);
 
 // A VGA character generator: 256 glyphs of 8 by 16 pixels, one byte per row.
 struct CodePageFont {

@@ -52,31 +52,36 @@ std::string screenshotText(const TextScreen& screen) {
   return out;
 }
 
-ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
-                                const ScreenshotStyle& style) {
+Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
+                                    const ScreenshotStyle& style) {
   switch (format) {
     case ScreenshotFormat::bin:
-      return {screenshotBin(screen), {}};
+      return screenshotBin(screen);
     case ScreenshotFormat::ansi:
-      return {screenshotAnsi(screen, style.depth), {}};
+      return screenshotAnsi(screen, style.depth);
     case ScreenshotFormat::html:
-      return {screenshotHtml(screen), {}};
+      return screenshotHtml(screen);
     case ScreenshotFormat::png: {
-      if (!style.font) return {{}, "no font for the PNG screenshot"};
-      PngEncoding png = encodePng(rasterizeVga(screen, *style.font));
-      return {std::move(png.bytes), std::move(png.error)};
+      if (!style.font) return Failure{"no font for the PNG screenshot"};
+      return encodePng(rasterizeVga(screen, *style.font));
     }
     case ScreenshotFormat::text:
       break;
   }
-  return {screenshotText(screen), {}};
+  return screenshotText(screen);
 }
 
 void ScreenshotFile::frame(const TextScreen& screen, FrameKind kind) {
   if (kind != FrameKind::final) return;
-  const ScreenshotBytes shot =
+  const Result<std::string> shot =
       screenshotBytes(screen, screenshotFormatOf(path_), {depth_, font_ ? &*font_ : nullptr});
-  error_ = shot.error.empty() ? writeFileAtomically(path_, shot.bytes) : path_ + ": " + shot.error;
+  if (!shot) {
+    failure_ = Failure{path_ + ": " + shot.failure().what};
+    return;
+  }
+  if (Result<void> written = writeFileAtomically(path_, *shot); !written) {
+    failure_ = written.failure();
+  }
 }
 
 }  // namespace intro

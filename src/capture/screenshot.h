@@ -32,13 +32,9 @@ std::string screenshotText(const TextScreen& screen);
 std::string screenshotAnsi(const TextScreen& screen, ColorDepth depth);
 std::string screenshotHtml(const TextScreen& screen);
 
-// The file's bytes, or an error text (PNG encoding is the only step that can fail).
-struct ScreenshotBytes {
-  std::string bytes;
-  std::string error;
-};
-ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
-                                const ScreenshotStyle& style);
+// The file's bytes (PNG encoding is the only step that can fail).
+Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
+                                    const ScreenshotStyle& style);
 
 // The screenshot at `path`, written at the final frame in `depth` (.ans) or with `font`
 // (.png, which needs one).
@@ -48,13 +44,13 @@ class ScreenshotFile final : public OutputFile {
       : path_(std::move(path)), depth_(depth), font_(font) {}
   void frame(const TextScreen& screen, FrameKind kind) override;
   void finish() override {}
-  const std::string& error() const override { return error_; }
+  const std::optional<Failure>& failure() const override { return failure_; }
 
  private:
   std::string path_;
   ColorDepth depth_;
   std::optional<CodePageFont> font_;
-  std::string error_;
+  std::optional<Failure> failure_;
 };
 
 }  // namespace intro

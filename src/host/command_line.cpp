@@ -177,8 +177,8 @@ std::string helpText() {
          "could not be written, 2 on a bad command line.\n";
 }
 
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
-  ParsedCommandLine parsed;
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments) {
+  Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = arguments[i];
     std::optional<std::string> inlineValue;
@@ -190,29 +190,23 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const OptionRow* row = findOption(arg);
     if (!row) {
-      parsed.error =
-          arg.rfind('-', 0) == 0 ? "unknown option " + arg : "unexpected argument '" + arg + "'";
-      return parsed;
+      return Failure{arg.rfind('-', 0) == 0 ? "unknown option " + arg
+                                            : "unexpected argument '" + arg + "'"};
     }
     const bool takesValue = !row->valueName.empty();
-    if (inlineValue && !takesValue) {
-      parsed.error = "option " + arg + " takes no value";
-      return parsed;
-    }
+    if (inlineValue && !takesValue) return Failure{"option " + arg + " takes no value"};
     std::string value;
     if (inlineValue) {
       value = *inlineValue;
     } else if (takesValue) {
-      if (i + 1 >= arguments.size()) {
-        parsed.error = "option " + arg + " needs a value";
-        return parsed;
-      }
+      if (i + 1 >= arguments.size()) return Failure{"option " + arg + " needs a value"};
       value = arguments[++i];
     }
-    parsed.error = row->apply(parsed.options, value);
-    if (!parsed.error.empty()) return parsed;
+    if (std::string refusal = row->apply(options, value); !refusal.empty()) {
+      return Failure{std::move(refusal)};
+    }
   }
-  return parsed;
+  return options;
 }
 
 }  // namespace intro

@@ -9,6 +9,7 @@
 
 #include "render/palette.h"
 #include "runtime/display_kind.h"
+#include "runtime/result.h"
 
 namespace intro {
 
@@ -26,14 +27,9 @@ struct Options {
   bool version = false;
 };
 
-struct ParsedCommandLine {
-  Options options;
-  std::string error;  // non-empty: a one-line reason, the run ends with usage and status 2
-};
-
-// "--name=value" gives a value inline, as does the next argument. A refusal names the
-// first argument at fault.
-ParsedCommandLine parseCommandLine(const std::vector<std::string>& arguments);
+// "--name=value" gives a value inline, as does the next argument. A refusal is one line
+// naming the first argument at fault; the run then ends with the usage and status 2.
+Result<Options> parseCommandLine(const std::vector<std::string>& arguments);
 
 // The synopsis, wrapped to 80 columns, and the display kinds; ends in a newline.
 std::string usageText();

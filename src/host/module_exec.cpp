@@ -16,6 +16,7 @@
 
 #include "host/machine.h"
 #include "runtime/run_error.h"
+#include "terminal/byte_sink.h"
 
 extern char** environ;
 
@@ -70,9 +71,9 @@ class Descriptor {
 };
 
 // A shortage of memory or descriptors is error 7; anything else means this platform
-// cannot start the module.
-[[noreturn]] void failFromErrno(int error) {
-  switch (error) {
+// cannot start the module. This is where a platform failure becomes the model's.
+[[noreturn]] void failFrom(const Failure& failure) {
+  switch (failure.errnoValue) {
     case ENOMEM:
     case ENOSPC:
     case EFBIG:
@@ -88,28 +89,20 @@ bool isScript(std::span<const std::uint8_t> code) {
   return code.size() >= 2 && code[0] == '#' && code[1] == '!';
 }
 
-void writeAllBytes(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) failFromErrno(n < 0 ? errno : ENOSPC);
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-}
-
 // A memory file holding `bytes`, sealed so that nobody can change it any more, its
 // offset back at 0.
-int sealedMemoryFile(const char* name, unsigned flags, std::span<const std::uint8_t> bytes) {
+Result<int> sealedMemoryFile(const char* name, unsigned flags,
+                             std::span<const std::uint8_t> bytes) {
   int fd = ::memfd_create(name, flags | MFD_ALLOW_SEALING);
   if (fd < 0 && errno == EINVAL && (flags & kMfdExec) != 0) {
     fd = ::memfd_create(name, (flags & ~kMfdExec) | MFD_ALLOW_SEALING);
   }
-  if (fd < 0) failFromErrno(errno);
+  if (fd < 0) return Failure::ofErrno(errno, name);
   Descriptor owned(fd);
-  writeAllBytes(fd, bytes);
+  if (Result<void> written = writeAll(fd, bytes); !written) return written.failure();
   constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) failFromErrno(errno);
-  if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
+  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) return Failure::ofErrno(errno, name);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return Failure::ofErrno(errno, name);
   return owned.release();
 }
 
@@ -126,20 +119,25 @@ int readOnlyReopen(int fd) {
 // Puts the image on descriptor 3, open across exec, and keeps the code's descriptor off
 // it. The code descriptor of a script stays open across exec, because the kernel hands
 // the interpreter /dev/fd/N to read the script from.
-void arrangeDescriptors(Descriptor& image, Descriptor& code) {
+Result<void> arrangeDescriptors(Descriptor& image, Descriptor& code) {
   if (code.get() == kHandOverFd) {
     const int flags = ::fcntl(code.get(), F_GETFD);
     const int cmd = (flags & FD_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD;
     const int moved = ::fcntl(code.get(), cmd, kHandOverFd + 1);
-    if (moved < 0) failFromErrno(errno);
+    if (moved < 0) return Failure::ofErrno(errno, "moving the module's code");
     code.reset(moved);
   }
   if (image.get() == kHandOverFd) {
-    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) failFromErrno(errno);
-    return;
+    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) {
+      return Failure::ofErrno(errno, "keeping the hand-over image open");
+    }
+    return {};
   }
-  if (::dup2(image.get(), kHandOverFd) < 0) failFromErrno(errno);
+  if (::dup2(image.get(), kHandOverFd) < 0) {
+    return Failure::ofErrno(errno, "placing the hand-over image");
+  }
   image.reset(kHandOverFd);
+  return {};
 }
 
 void execute(int codeFd) {
@@ -199,16 +197,22 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
 void ExecModuleStarter::start(std::span<const std::uint8_t> code,
                               std::span<const std::uint8_t> image) {
   if (!isStartableCode(code)) fail(err::kModuleNotFit);
-  Descriptor imageFd(readOnlyReopen(sealedMemoryFile("hand-over", MFD_CLOEXEC, image)));
+  const Result<int> imageFile = sealedMemoryFile("hand-over", MFD_CLOEXEC, image);
+  if (!imageFile) failFrom(imageFile.failure());
+  Descriptor imageFd(readOnlyReopen(*imageFile));
   const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
-  Descriptor codeFd(sealedMemoryFile(kModuleArgv0, codeFlags, code));
+  const Result<int> codeFile = sealedMemoryFile(kModuleArgv0, codeFlags, code);
+  if (!codeFile) failFrom(codeFile.failure());
+  Descriptor codeFd(*codeFile);
   if (mode_ == StartMode::checkOnly) return;
-  arrangeDescriptors(imageFd, codeFd);
+  if (const Result<void> arranged = arrangeDescriptors(imageFd, codeFd); !arranged) {
+    failFrom(arranged.failure());
+  }
   execute(codeFd.get());
 }
 
-ImageRead readHandOverImage(int fd) {
-  ImageRead result;
+Result<std::vector<std::uint8_t>> readHandOverImage(int fd) {
+  std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[64 * 1024];
   off_t offset = 0;
   // A pipe has no offsets; whatever it carries is read as it comes.
@@ -221,13 +225,9 @@ ImageRead readHandOverImage(int fd) {
       sequential = true;
       continue;
     }
-    if (n < 0) {
-      result.error = std::strerror(errno);
-      result.bytes.clear();
-      return result;
-    }
-    if (n == 0) return result;
-    result.bytes.insert(result.bytes.end(), chunk, chunk + n);
+    if (n < 0) return Failure::ofErrno(errno);
+    if (n == 0) return bytes;
+    bytes.insert(bytes.end(), chunk, chunk + n);
     offset += n;
   }
 }

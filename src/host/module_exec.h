@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "intro/module_starter.h"
+#include "runtime/result.h"
 #include "terminal/terminal.h"
 
 namespace intro {
@@ -53,12 +54,9 @@ class ExecModuleStarter final : public ModuleStarter {
   const TerminalSession* session_;
 };
 
-// For the module: the whole hand-over image from `fd`, read from offset 0.
-struct ImageRead {
-  std::vector<std::uint8_t> bytes;
-  std::string error;  // non-empty when the descriptor could not be read
-};
-ImageRead readHandOverImage(int fd = kHandOverFd);
+// For the module: the whole hand-over image from `fd`, read from offset 0; a failure
+// carries the system's message alone.
+Result<std::vector<std::uint8_t>> readHandOverImage(int fd = kHandOverFd);
 
 // The terminal settings in a hand-back, when they are this platform's settings record.
 std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack);

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "capture/font_files.h"
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
@@ -68,21 +69,30 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   const bool pngShot =
       options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png;
   const bool gifRecording = options.record && isGifRecording(*options.record);
-  if (gifRecording && !gifUnavailableReason().empty()) {
-    tell_("cannot make a GIF recording: " + gifUnavailableReason());
-    return false;
-  }
-  // The font first: a missing one ends the run before any file is created.
-  std::optional<CodePageFont> font;
-  if (pngShot || gifRecording) {
-    FontLoad loaded = loadScreenshotFont(options.font);
-    if (!loaded.font) {
-      tell_(std::string(pngShot ? "cannot make a PNG screenshot: "
-                                : "cannot make a GIF recording: ") +
-            loaded.error);
+  if (gifRecording) {
+    if (const Result<void> gif = gifSupport(); !gif) {
+      tell_("cannot make a GIF recording: " + gif.failure().what);
       return false;
     }
-    font = loaded.font;
+  }
+  // Without PNG support no font is needed to refuse a PNG screenshot.
+  if (pngShot) {
+    if (const Result<void> png = pngSupport(); !png) {
+      tell_("cannot make a PNG screenshot: " + png.failure().what);
+      return false;
+    }
+  }
+  // The font next: a missing one ends the run before any file is created.
+  std::optional<CodePageFont> font;
+  if (pngShot || gifRecording) {
+    const Result<CodePageFont> loaded = loadScreenshotFont(options.font);
+    if (!loaded) {
+      tell_(std::string(pngShot ? "cannot make a PNG screenshot: "
+                                : "cannot make a GIF recording: ") +
+            loaded.failure().what);
+      return false;
+    }
+    font = *loaded;
   }
   if (options.screenshot) {
     auto shot = std::make_unique<ScreenshotFile>(*options.screenshot,
@@ -109,8 +119,8 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
 
 bool OutputStack::add(const char* what, std::unique_ptr<OutputFile> file) {
   // A file that cannot even be opened ends the run before anything is drawn.
-  if (!file->error().empty()) {
-    tell_(std::string("cannot write ") + what + " " + file->error());
+  if (const std::optional<Failure>& failure = file->failure()) {
+    tell_(std::string("cannot write ") + what + " " + failure->what);
     return false;
   }
   outputs_.push_back({what, std::move(file), {}});
@@ -156,12 +166,14 @@ void OutputStack::present(const TextScreen& screen, FrameKind kind) {
 bool OutputStack::tellFailures() {
   bool failed = false;
   for (Output& output : outputs_) {
-    const std::string& error = output.file->error();
-    if (error.empty()) continue;
+    const std::optional<Failure>& failure = output.file->failure();
+    if (!failure) continue;
     failed = true;
     // Each failure once: at the final frame, and at the end only what failed since.
-    if (error != output.told) tell_(std::string("cannot write ") + output.what + " " + error);
-    output.told = error;
+    if (failure->what != output.told) {
+      tell_(std::string("cannot write ") + output.what + " " + failure->what);
+    }
+    output.told = failure->what;
   }
   return failed;
 }

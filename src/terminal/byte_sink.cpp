@@ -7,23 +7,29 @@
 
 namespace intro {
 
-bool writeAll(int fd, std::string_view bytes) {
+Result<void> writeAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n > 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+    if (n == 0) return Failure::ofErrno(ENOSPC);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
       pollfd p{fd, POLLOUT, 0};
-      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-      if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+      if (::poll(&p, 1, -1) < 0 && errno != EINTR) return Failure::ofErrno(errno);
+      if (p.revents & POLLNVAL) return Failure::ofErrno(EBADF);
+      if (p.revents & (POLLERR | POLLHUP)) return Failure::ofErrno(EPIPE);
       continue;
     }
-    return false;
+    return Failure::ofErrno(errno);
   }
-  return true;
+  return {};
+}
+
+Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes) {
+  return writeAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool FdSink::write(std::string_view bytes) {

@@ -1,13 +1,19 @@
 #pragma once
 // Where terminal bytes go: the terminal itself, a recording file, or both at once.
 
+#include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "runtime/result.h"
 
 namespace intro {
 
-// Writes all of `bytes` to `fd`, looping over short writes, EINTR and EAGAIN. False when
-// the reader is gone or the write failed (EPIPE, EIO, ENOSPC, ...); errno tells which.
-bool writeAll(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd`, looping over short writes, EINTR and EAGAIN. Fails when
+// the reader is gone or the write failed (EPIPE, EIO, ENOSPC, ...), with that errno; a
+// write that takes nothing counts as ENOSPC.
+Result<void> writeAll(int fd, std::string_view bytes);
+Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes);
 
 class ByteSink {
  public:

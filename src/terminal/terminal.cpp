@@ -172,7 +172,9 @@ void TerminalSession::send(std::string_view bytes) {
   if (out_) {
     out_->write(bytes);
   } else {
-    writeAll(fd_, bytes);
+    // A terminal that takes nothing any more has nobody to tell; the display finds out
+    // through its own writes.
+    static_cast<void>(writeAll(fd_, bytes));
   }
 }
 
