@@ -101,6 +101,24 @@ TEST(VgaRaster, NineDotCellsRepeatTheLastColumnOnlyForLineDrawing) {
   EXPECT_EQ(image.at(4 * 9, 1), 4);
 }
 
+TEST(VgaRaster, TheHiddenBlinkPhaseShowsOnlyTheBackgroundOfBlinkingCells) {
+  const TextScreen screen = sampleScreen();
+  ASSERT_TRUE(showsBlinkingCell(screen));
+  const IndexedImage hidden = rasterizeVga(screen, patternFont(), BlinkPhase::hidden);
+  const IndexedImage visible = rasterizeVga(screen, patternFont());
+  // The blinking 'B' of row 1, column 5 is all red; every other pixel is as it was.
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      const bool inBlinkingCell = y < 16 && x >= 4 * 9 && x < 5 * 9;
+      ASSERT_EQ(hidden.at(x, y), inBlinkingCell ? 4 : visible.at(x, y)) << x << "," << y;
+    }
+  }
+  TextScreen steady;
+  steady.setScreenMode(0, 0, 0);
+  steady.printText("steady");
+  EXPECT_FALSE(showsBlinkingCell(steady));
+}
+
 TEST(VgaRaster, FortyColumnsDoubleEachDotAndGraphicsModesAreBlack) {
   TextScreen screen(StartUpDisplay{DisplayKind::vga, DisplayMode{0, true}, 40, {1, 1}});
   screen.setScreenMode(0, 0, 0);

@@ -12,18 +12,27 @@ unsigned nineDotLine(std::uint8_t code, std::uint8_t bits) {
   return static_cast<unsigned>(bits) << 1 | (repeatsLastColumn(code) ? bits & 1u : 0u);
 }
 
+int visibleColumns(const TextScreen& screen) {
+  return screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
+}
+
+bool blinks(const ScreenCell& cell) {
+  return (cell.attribute & 0x80) != 0;
+}
+
 }  // namespace
 
-IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, BlinkPhase phase) {
   IndexedImage image;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  const int columns = screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
+  const int columns = visibleColumns(screen);
   const int scale = TextScreen::kMaxColumns / columns;  // 40 columns: each dot twice
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell cell = visibleCell(screen, row, column);
-      const std::uint8_t fg = cell.attribute & 0x0F;
       const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+      const bool hidden = phase == BlinkPhase::hidden && blinks(cell);
+      const std::uint8_t fg = hidden ? bg : cell.attribute & 0x0F;
       const int left = (column - 1) * IndexedImage::kCellWidth * scale;
       for (int line = 0; line < CodePageFont::kHeight; ++line) {
         const unsigned dots = nineDotLine(cell.character, font.glyphs[cell.character][line]);
@@ -37,6 +46,16 @@ IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
     }
   }
   return image;
+}
+
+bool showsBlinkingCell(const TextScreen& screen) {
+  const int columns = visibleColumns(screen);
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= columns; ++column) {
+      if (blinks(visibleCell(screen, row, column))) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace intro

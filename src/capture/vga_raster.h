@@ -3,8 +3,9 @@
 // pixel lines, 80 cells of 9 pixels. The character generator supplies 8 columns; the 9th
 // repeats the 8th for the line-drawing codes 0xC0 to 0xDF, so frames and bars join
 // across cells, and is background for every other code. A 40-column screen has cells of
-// twice the width. Blinking characters are drawn in their visible phase; a graphics mode
-// is all black.
+// twice the width. Blinking characters are drawn in the phase asked for, the visible one
+// unless told otherwise (in the hidden phase such a cell shows its background only); a
+// graphics mode is all black.
 
 #include <cstdint>
 #include <vector>
@@ -24,6 +25,12 @@ struct IndexedImage {
   std::uint8_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
 };
 
-IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font);
+enum class BlinkPhase { visible, hidden };
+
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font,
+                          BlinkPhase phase = BlinkPhase::visible);
+
+// Whether a cell on display blinks, so that the two phases differ.
+bool showsBlinkingCell(const TextScreen& screen);
 
 }  // namespace intro
