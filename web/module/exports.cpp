@@ -25,7 +25,7 @@ DisplayKind displayKind = DisplayKind::vga;
 BrowserRun run;
 std::string report;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
-std::vector<std::uint8_t> rgba;
+std::vector<std::uint32_t> rgba;
 
 std::string_view inputText(std::uint32_t size) {
   return {reinterpret_cast<const char*>(input.data()), std::min<std::size_t>(size, input.size())};
@@ -98,18 +98,18 @@ const std::uint8_t* intro_frame_pixels(int index, int blinkHidden) {
   if (!frame || !font) return nullptr;
   const IndexedImage image =
       rasterizeVga(frame->screen, *font, blinkHidden ? BlinkPhase::hidden : BlinkPhase::visible);
-  std::array<Rgb, 16> palette{};
-  for (int i = 0; i < 16; ++i) palette[static_cast<std::size_t>(i)] = vgaColor(i);
-  rgba.resize(image.pixels.size() * 4);
-  std::uint8_t* out = rgba.data();
-  for (const std::uint8_t index4 : image.pixels) {
-    const Rgb c = palette[index4];
-    *out++ = c.r;
-    *out++ = c.g;
-    *out++ = c.b;
-    *out++ = 0xFF;
+  // Each pixel is one 32-bit store of its colour as the canvas's R, G, B, A bytes in a
+  // little-endian memory.
+  std::array<std::uint32_t, 16> palette{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = vgaColor(i);
+    palette[static_cast<std::size_t>(i)] =
+        0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
   }
-  return rgba.data();
+  rgba.resize(image.pixels.size());
+  std::uint32_t* out = rgba.data();
+  for (const std::uint8_t colour : image.pixels) *out++ = palette[colour];
+  return reinterpret_cast<const std::uint8_t*>(rgba.data());
 }
 
 // 1 when the run ended in a run-time error, whose report is then on the final frame.
