@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
-# timing in a pseudo-terminal (20 runs, about a minute), and the start-up figures. The
+# timing in a pseudo-terminal (20 runs, about a minute), the start-up figures, and the
+# web edition's size and timing in headless Chromium (bench/web_site.mjs). The
 # figures go into docs/performance.md (between its markers) and the frame-time plot into
 # docs/frame-times.svg; the raw results stay in build-release/bench-results/.
 #
@@ -38,4 +39,11 @@ python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
 
 python3 bench/report.py "$out" docs/performance.md
 echo "== figures written to docs/performance.md"
+
+# The web edition, where its tool chain and the browser tests' packages are installed.
+if command -v emcc >/dev/null && [ -d tests/web/node_modules/puppeteer-core ]; then
+  echo "== web edition"
+  cmake --preset web >/dev/null && cmake --build --preset web >/dev/null
+  node bench/web_site.mjs --runs "$timing_runs" || status=1
+fi
 exit "$status"
