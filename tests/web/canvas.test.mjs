@@ -66,6 +66,6 @@ test('a 21-line article ends in error 9', () =>
 test('a missing article ends in error 53', () =>
   compare('?article=tests/none/R2.ASC', disks.missing, 'vga', {
     state: 'error',
-    status: /^Error 53 {2}at pgm-ctr: \d+ \(there is no article file \(R2\.ASC\)\): the server has no file/,
+    status: /^Error 53 {2}at pgm-ctr: \d+ \(file not found\): the server has no file tests\/none\/R2\.ASC \(404\)$/,
     problem: /404/,
   }));

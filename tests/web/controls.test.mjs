@@ -92,6 +92,27 @@ test('a file dropped on the screen is played', async () => {
   }
 });
 
+test('a file larger than any article is refused unread', async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.goto(server.url);
+    await waitForEnd(page);
+    const runs = await runsSoFar(page);
+    await page.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(16 * 1024 * 1024 + 1)], 'huge.asc'));
+      document.getElementById('screen').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await page.waitForFunction(() => document.body.dataset.state === 'error');
+    assert.equal(await page.$eval('#status', (e) => e.textContent),
+      'huge.asc is 16777217 bytes, larger than any article; it was not read.');
+    assert.equal(await runsSoFar(page), runs);
+  } finally {
+    await page.close();
+  }
+});
+
 test('the hand-over block is shown decoded at the end', async () => {
   for (const kind of ['vga', 'mda']) {
     const { page } = await openPage(chromium.browser);

@@ -31,7 +31,7 @@
     9: 'the article has more than 20 lines',
     14: 'out of string space',
     15: 'an article line is too long',
-    53: 'there is no article file (R2.ASC)',
+    53: 'file not found',
   };
 
   const canvas = document.getElementById('screen');
