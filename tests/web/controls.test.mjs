@@ -163,13 +163,16 @@ test('an article on another site is refused before anything is fetched', async (
   }
 });
 
-test('an unknown display kind is refused with the kinds there are', async () => {
+test('an unknown display kind is refused with the kinds there are, until one is chosen', async () => {
   const { page } = await openPage(chromium.browser);
   try {
     await page.goto(`${server.url}?display=vga2`);
     const end = await waitForEnd(page);
     assert.equal(end.state, 'error');
     assert.match(end.status, /^Unknown display kind "vga2": use vga, mcga, ega, ega-mono, cga, hercules or mda\.$/);
+    // Choosing a kind then plays the article of the address.
+    await page.select('#display', 'ega');
+    await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
   } finally {
     await page.close();
   }

@@ -205,7 +205,14 @@
       say(`${file.name} is ${file.size} bytes, larger than any article; it was not read.`, true);
       return;
     }
-    article = { bytes: new Uint8Array(await file.arrayBuffer()), label: file.name };
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      say(`${file.name} could not be read: ${error.message}`, true);
+      return;
+    }
+    article = { bytes, label: file.name };
     play();
   }
 
@@ -271,15 +278,16 @@
       return;
     }
     const found = await articlePromise;
-    if (!knownKind) {
-      say(`Unknown display kind "${kind}": use vga, mcga, ega, ega-mono, cga, hercules or mda.`, true);
-      return;
-    }
     if (found.refused) {
       say(found.refused, true);
       return;
     }
-    article = found;
+    // A file the visitor chose while the module was loading is theirs to keep.
+    if (!article) article = found;
+    if (!knownKind) {
+      say(`Unknown display kind "${kind}": use vga, mcga, ega, ega-mono, cga, hercules or mda.`, true);
+      return;
+    }
     play();
   }
 
