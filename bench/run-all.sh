@@ -2,8 +2,9 @@
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
 # timing in a pseudo-terminal (20 runs, about a minute), the start-up figures, and the
-# GIF recording's size and write time. The figures go into docs/performance.md (between
-# its markers; the GIF's are copied into its own section by hand) and the frame-time plot
+# GIF recording's size and write time, and the web edition's size and timing in headless
+# Chromium (bench/web_site.mjs). The figures go into docs/performance.md (between its
+# markers; the GIF's are copied into its own section by hand) and the frame-time plot
 # into docs/frame-times.svg; the raw results stay in build-release/bench-results/.
 #
 #   bench/run-all.sh [--quick]     --quick: 3 timing runs and 10 start-up runs
@@ -42,4 +43,11 @@ build-release/bench/gif_write --dir "$out" --json "$out/gif_write.json" || statu
 
 python3 bench/report.py "$out" docs/performance.md
 echo "== figures written to docs/performance.md"
+
+# The web edition, where its tool chain and the browser tests' packages are installed.
+if command -v emcc >/dev/null && [ -d tests/web/node_modules/puppeteer-core ]; then
+  echo "== web edition"
+  cmake --preset web >/dev/null && cmake --build --preset web >/dev/null
+  node bench/web_site.mjs --runs "$timing_runs" || status=1
+fi
 exit "$status"

@@ -1,9 +1,10 @@
-#include "fakes.h"
 #include "runtime/numeric.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "fakes.h"
 
 namespace intro {
 namespace {

@@ -81,6 +81,10 @@ TEST(NumberValue, ReadsTheNumberAtTheStart) {
       {"0e999999", 0},
       {"&H" + std::string(40, 'F'), kInf},
       {"1e-40", 1e-40f},
+      {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+      {"7e-46", 0},
+      {"3.4028236e38", kInf},
+      {"123.456e-1", 12.3456f},
   };
   for (const Case& c : cases) EXPECT_EQ(numberValue(c.text), c.value) << '"' << c.text << '"';
   EXPECT_FALSE(std::signbit(numberValue("-0")));

@@ -12,13 +12,21 @@ unsigned nineDotLine(std::uint8_t code, std::uint8_t bits) {
   return static_cast<unsigned>(bits) << 1 | (repeatsLastColumn(code) ? bits & 1u : 0u);
 }
 
+int visibleColumns(const TextScreen& screen) {
+  return screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
+}
+
+bool blinks(const ScreenCell& cell) {
+  return (cell.attribute & 0x80) != 0;
+}
+
 }  // namespace
 
 bool hasBlinkingCells(const TextScreen& screen) {
   if (!screen.mode().isText()) return false;
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= screen.columns(); ++column) {
-      if (visibleCell(screen, row, column).attribute & 0x80) return true;
+      if (blinks(visibleCell(screen, row, column))) return true;
     }
   }
   return false;
@@ -27,13 +35,13 @@ bool hasBlinkingCells(const TextScreen& screen) {
 IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, BlinkPhase blink) {
   IndexedImage image;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
-  const int columns = screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
+  const int columns = visibleColumns(screen);
   const int scale = TextScreen::kMaxColumns / columns;  // 40 columns: each dot twice
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell cell = visibleCell(screen, row, column);
       const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
-      const bool hidden = blink == BlinkPhase::hidden && (cell.attribute & 0x80) != 0;
+      const bool hidden = blink == BlinkPhase::hidden && blinks(cell);
       const std::uint8_t fg = hidden ? bg : cell.attribute & 0x0F;
       const int left = (column - 1) * IndexedImage::kCellWidth * scale;
       for (int line = 0; line < CodePageFont::kHeight; ++line) {

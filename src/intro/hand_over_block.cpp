@@ -1,6 +1,6 @@
 #include "intro/hand_over_block.h"
 
-#include <bit>
+#include <cstring>
 
 namespace intro {
 namespace {
@@ -11,8 +11,10 @@ void put16(std::uint8_t* out, std::int16_t v) {
   out[1] = static_cast<std::uint8_t>(u >> 8);
 }
 
+// memcpy in place of std::bit_cast, which the WebAssembly build's C++ library lacks.
 void putFloat(std::uint8_t* out, float v) {
-  const auto u = std::bit_cast<std::uint32_t>(v);
+  std::uint32_t u = 0;
+  std::memcpy(&u, &v, sizeof u);
   for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(u >> (8 * i));
 }
 
@@ -23,7 +25,9 @@ std::int16_t get16(const std::uint8_t* in) {
 float getFloat(const std::uint8_t* in) {
   std::uint32_t u = 0;
   for (int i = 0; i < 4; ++i) u |= static_cast<std::uint32_t>(in[i]) << (8 * i);
-  return std::bit_cast<float>(u);
+  float v = 0.0f;
+  std::memcpy(&v, &u, sizeof v);
+  return v;
 }
 
 }  // namespace

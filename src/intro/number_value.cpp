@@ -1,15 +1,21 @@
 #include "intro/number_value.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
-#include <limits>
+#include <cstdlib>
 #include <string>
 
 namespace intro {
 namespace {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
+// The C library's strtof reads a number correctly rounded to float, as std::from_chars
+// does, and the WebAssembly build's C++ library lacks the floating-point from_chars.
+// The texts given here have no sign, no blank and no decimal point, so the locale's
+// decimal separator cannot change what they mean. Beyond a float's range it gives
+// infinity, below it zero (or the nearest subnormal).
+float readFloat(const std::string& text) {
+  return std::strtof(text.c_str(), nullptr);
+}
 
 bool isDecimalDigit(char c) {
   return c >= '0' && c <= '9';
@@ -60,10 +66,7 @@ float basedNumber(Reader& in, int base, int bitsPerDigit) {
                        (bits[i + 3] - '0');
     hex.push_back("0123456789abcdef"[nibble]);
   }
-  float value = 0.0f;
-  const auto [end, ec] =
-      std::from_chars(hex.data(), hex.data() + hex.size(), value, std::chars_format::hex);
-  return ec == std::errc::result_out_of_range ? kInfinity : value;
+  return readFloat("0x" + hex);
 }
 
 // Exponent digits beyond any float's range only need to stay beyond it.
@@ -91,19 +94,11 @@ float decimalNumber(Reader& in) {
   const std::int64_t exponent = exponentPart(in);
 
   const std::string digits = whole + fraction;
-  const std::size_t firstSignificant = digits.find_first_not_of('0');
-  if (firstSignificant == std::string::npos) return 0.0f;
-  const std::string normal = (whole.empty() ? "0" : whole) +
-                             (fraction.empty() ? "" : "." + fraction) + "e" +
-                             std::to_string(exponent);
-  float value = 0.0f;
-  const auto [end, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // The power of ten of the first significant digit tells overflow from underflow.
-    const std::int64_t magnitude = static_cast<std::int64_t>(whole.size()) - 1 -
-                                   static_cast<std::int64_t>(firstSignificant) + exponent;
-    value = magnitude >= 0 ? kInfinity : 0.0f;
-  }
+  if (digits.find_first_not_of('0') == std::string::npos) return 0.0f;
+  // The fraction's digits join the whole ones and the exponent makes up for them.
+  const std::string normal =
+      digits + "e" + std::to_string(exponent - static_cast<std::int64_t>(fraction.size()));
+  const float value = readFloat(normal);
   if (value == 0.0f) return 0.0f;
   return negative ? -value : value;
 }

@@ -1,0 +1,147 @@
+// The WebAssembly module's face to the page: plain C functions over numbers and byte
+// buffers in the module's memory, so the page needs no generated glue. The page writes
+// input into the buffer intro_input gives, then calls the function that reads it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "browser_run.h"
+#include "capture/psf_font.h"
+#include "capture/vga_raster.h"
+#include "render/palette.h"
+#include "runtime/fatal_report.h"
+
+namespace {
+
+using namespace intro;
+
+std::vector<std::uint8_t> input;
+std::optional<CodePageFont> font;
+DisplayKind displayKind = DisplayKind::vga;
+BrowserRun run;
+std::string report;
+std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
+std::vector<std::uint32_t> rgba;
+
+std::string_view inputText(std::uint32_t size) {
+  return {reinterpret_cast<const char*>(input.data()), std::min<std::size_t>(size, input.size())};
+}
+
+const RecordedFrame* frameAt(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= run.frames.size()) return nullptr;
+  return &run.frames[static_cast<std::size_t>(index)];
+}
+
+}  // namespace
+
+extern "C" {
+
+// A buffer of `size` bytes for the next call's input; its address changes with each call.
+std::uint8_t* intro_input(std::uint32_t size) {
+  input.assign(size, 0);
+  return input.data();
+}
+
+// The input is a PSF font of 8x16 glyphs in code page 437 order; 1 when it is usable.
+int intro_load_font(std::uint32_t size) {
+  const Result<PsfFont> parsed =
+      parsePsf(std::span(input.data(), std::min<std::size_t>(size, input.size())));
+  if (!parsed || parsed->width != CodePageFont::kWidth || parsed->height != CodePageFont::kHeight) {
+    return 0;
+  }
+  font = codePageFontFrom({*parsed});
+  return 1;
+}
+
+// The input is a display kind as --display spells it; 1 when it is one.
+int intro_set_display(std::uint32_t size) {
+  const auto kind = parseDisplayKind(inputText(size));
+  if (!kind) return 0;
+  displayKind = *kind;
+  return 1;
+}
+
+// Runs the intro to its end with the input as R2.ASC (a negative size: no R2.ASC);
+// returns the number of frames.
+int intro_run(std::int32_t size) {
+  std::optional<std::vector<std::uint8_t>> article;
+  if (size >= 0)
+    article.emplace(input.begin(), input.begin() + std::min<std::size_t>(size, input.size()));
+  run = runInBrowser(article, displayKind);
+  report.clear();
+  if (run.outcome.end == IntroOutcome::End::fatalError) {
+    report = fatalErrorReportText(run.outcome.error);
+    while (!report.empty() && report.back() == ' ') report.pop_back();
+  }
+  blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
+  return static_cast<int>(run.frames.size());
+}
+
+std::uint32_t intro_frame_tick(int index) {
+  const RecordedFrame* frame = frameAt(index);
+  return frame ? frame->tick : 0;
+}
+
+int intro_frame_blinks(int index) {
+  const RecordedFrame* frame = frameAt(index);
+  return frame && hasBlinkingCells(frame->screen) ? 1 : 0;
+}
+
+// The frame as 720x400 RGBA pixels, as the .png screenshot draws it; null without a font
+// or frame.
+const std::uint8_t* intro_frame_pixels(int index, int blinkHidden) {
+  const RecordedFrame* frame = frameAt(index);
+  if (!frame || !font) return nullptr;
+  const IndexedImage image =
+      rasterizeVga(frame->screen, *font, blinkHidden ? BlinkPhase::hidden : BlinkPhase::shown);
+  // Each pixel is one 32-bit store of its colour as the canvas's R, G, B, A bytes in a
+  // little-endian memory.
+  std::array<std::uint32_t, 16> palette{};
+  for (int i = 0; i < 16; ++i) {
+    const Rgb c = vgaColor(i);
+    palette[static_cast<std::size_t>(i)] =
+        0xFF000000u | std::uint32_t{c.b} << 16 | std::uint32_t{c.g} << 8 | c.r;
+  }
+  rgba.resize(image.pixels.size());
+  std::uint32_t* out = rgba.data();
+  for (const std::uint8_t colour : image.pixels) *out++ = palette[colour];
+  return reinterpret_cast<const std::uint8_t*>(rgba.data());
+}
+
+// 1 when the run ended in a run-time error, whose report is then on the final frame.
+int intro_failed() {
+  return run.outcome.end == IntroOutcome::End::fatalError ? 1 : 0;
+}
+int intro_error_number() {
+  return run.outcome.error.number;
+}
+const char* intro_report() {
+  return report.c_str();
+}
+
+// The 18 bytes the main module would have been handed; all zero when the run did not
+// get that far.
+int intro_has_block() {
+  return run.block ? 1 : 0;
+}
+const std::uint8_t* intro_block_bytes() {
+  return blockBytes.data();
+}
+// Field `index` of the block, in its order: pixelWidth, pixelHeight, graphicsMode,
+// displayBits, handOverFlag, handOverCode, startValue.
+double intro_block_field(int index) {
+  if (!run.block) return 0;
+  const HandOverBlock& b = *run.block;
+  const std::array<double, 7> fields = {
+      static_cast<double>(b.pixelWidth),   static_cast<double>(b.pixelHeight),
+      static_cast<double>(b.graphicsMode), static_cast<double>(b.displayBits),
+      static_cast<double>(b.handOverFlag), static_cast<double>(b.handOverCode),
+      static_cast<double>(b.startValue)};
+  return index >= 0 && index < 7 ? fields[static_cast<std::size_t>(index)] : 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,55 @@
+#include "memory_disk.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "intro/module_header.h"
+
+namespace intro {
+namespace {
+
+constexpr int kFileNotFound = 2;
+
+std::string upperCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+class MemoryFile final : public InputFile {
+ public:
+  explicit MemoryFile(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+  ReadResult read(std::span<std::uint8_t> into) override {
+    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
+    at_ += n;
+    return {n, {}};
+  }
+
+ private:
+  const std::vector<std::uint8_t>& bytes_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+void MemoryDisk::put(std::string_view name, std::vector<std::uint8_t> bytes) {
+  files_[upperCase(name)] = std::move(bytes);
+}
+
+FileSystem::OpenResult MemoryDisk::openForReading(std::string_view name) {
+  const auto it = files_.find(upperCase(name));
+  if (it == files_.end()) return {nullptr, IoFailure::os(kFileNotFound)};
+  return {std::make_unique<MemoryFile>(it->second), {}};
+}
+
+std::vector<std::uint8_t> standInModule() {
+  const auto header = ModuleHeader{}.serialize();
+  return {header.begin(), header.end()};
+}
+
+}  // namespace intro
