@@ -20,6 +20,7 @@
 #include "capture/screenshot.h"
 #include "host/command_line.h"
 #include "host/environment.h"
+#include "host/error_context.h"
 #include "host/machine.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
@@ -64,7 +65,8 @@ std::string helpText() {
          "                      its real pace even under --instant; with --headless the\n"
          "                      frames go into the recording only\n"
          "  --no-handover       run every check of MAIN.TBC and stop where the main\n"
-         "                      module would start\n"
+         "                      module would start (code for another system passes:\n"
+         "                      it is not started)\n"
          "  --help, --version\n"
          "\n"
          "Relative FILE names are taken in DIR when -C is given.\n"
@@ -241,6 +243,7 @@ int run(const Options& options) {
   }
   if (outcome.end == IntroOutcome::End::fatalError) {
     printErr(trimmedReport(outcome.error));
+    printErr(explainError(outcome.error, errorContextHere(outcome.error, files, starter.host())));
     status = kExitFailure;
   }
   return status;

@@ -198,7 +198,12 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
 
 void ExecModuleStarter::start(std::span<const std::uint8_t> code,
                               std::span<const std::uint8_t> image) {
-  if (!isStartableCode(code)) fail(err::kModuleNotFit);
+  // Code for another system is refused only when it is to be started: a check-only run
+  // plays the intro to its end with the module of a real magazine disk.
+  if (!isStartableCode(code)) {
+    if (mode_ == StartMode::checkOnly) return;
+    fail(err::kModuleNotFit);
+  }
   Descriptor imageFd(readOnlyReopen(sealedMemoryFile("hand-over", MFD_CLOEXEC, image)));
   const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
   Descriptor codeFd(sealedMemoryFile(kModuleArgv0, codeFlags, code));
