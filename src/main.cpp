@@ -50,10 +50,15 @@ std::string helpText() {
          "\n"
          "  -C DIR              run as if started in DIR\n"
          "  --display KIND      the display adapter to emulate (default: vga; mda where\n"
-         "                      NO_COLOR is set or the terminal has no colours)\n"
-         "  --colors DEPTH      16, 256 or truecolor (default: from COLORTERM and TERM)\n"
+         "                      NO_COLOR is set or the terminal has no colours: TERM\n"
+         "                      unset, dumb, a DEC terminal such as vt100, or -mono)\n"
+         "  --colors DEPTH      16, 256 or truecolor (default: truecolor where COLORTERM\n"
+         "                      is truecolor or 24bit or TERM names direct colour; 16\n"
+         "                      where TERM names 16, 88 or 8 colours or is linux; none\n"
+         "                      where the terminal has no colours; else 256, which\n"
+         "                      keeps brown brown on a stock TERM=xterm)\n"
          "  --headless          draw nothing on the terminal (the default when output is\n"
-         "                      not a terminal)\n"
+         "                      not a terminal, or TERM is dumb or vt52)\n"
          "  --instant           waits take no real time; the clock still counts ticks\n"
          "  --screenshot FILE   save the final screen: FILE.bin (4000 bytes of character\n"
          "                      and attribute), FILE.ans (text with colours, for cat),\n"
@@ -202,10 +207,11 @@ int run(const Options& options) {
     TerminalCaps caps;
     caps.depth = depth;
     caps.backColorErase = terminalErasesInColour(env);
+    caps.controls = headless ? TerminalControls::xterm : chooseTerminalControls(env);
     if (headless) {
       out->write(TerminalSession::enterSequence());
     } else {
-      session = std::make_unique<TerminalSession>(STDOUT_FILENO, out);
+      session = std::make_unique<TerminalSession>(STDOUT_FILENO, out, caps.controls);
       applyTerminalSize(caps, session->size());
     }
     auto terminal = std::make_unique<TerminalDisplay>(*out, session.get(), caps);

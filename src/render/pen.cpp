@@ -139,6 +139,17 @@ int deltaParameters(const Pen& from, const Pen& to, std::string* out) {
   return p.length();
 }
 
+// Whether going from `from` to `to` switches nothing off: no colour back to the default
+// and no rendition dropped.
+bool onlyAdds(const Pen& from, const Pen& to) {
+  if (from.foreground != to.foreground && to.foreground == kDefaultColor) return false;
+  if (from.background != to.background && to.background == kDefaultColor) return false;
+  for (const Flag& f : kFlags) {
+    if (from.*f.member && !(to.*f.member)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Pen penFor(std::uint8_t attribute, ColorDepth depth) {
@@ -151,12 +162,14 @@ Pen penFor(std::uint8_t attribute, ColorDepth depth) {
   return pen;
 }
 
-int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out) {
+int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out,
+              TerminalControls controls) {
   if (from && *from == to) return 0;
   const int reset = resetParameters(to, nullptr);
+  const bool canDelta = from && (controls != TerminalControls::vt100 || onlyAdds(*from, to));
   // A tie goes to the reset: it also clears anything the terminal might hold that the
   // pen does not describe.
-  const bool delta = from && deltaParameters(*from, to, nullptr) < reset;
+  const bool delta = canDelta && deltaParameters(*from, to, nullptr) < reset;
   const int length = delta ? deltaParameters(*from, to, nullptr) : reset;
   if (out) {
     *out += "\x1b[";
@@ -170,7 +183,7 @@ int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out) {
   return 3 + length;
 }
 
-Pen penForBlanks(const std::optional<Pen>& from, TermColor background) {
+Pen penForBlanks(const std::optional<Pen>& from, TermColor background, TerminalControls controls) {
   const Pen plain = backgroundPen(background);
   if (!from) return plain;
   if (from->background == background && from->blankShowsOnlyBackground()) return *from;
@@ -178,7 +191,9 @@ Pen penForBlanks(const std::optional<Pen>& from, TermColor background) {
   kept.background = background;
   kept.underline = false;
   kept.reverse = false;
-  return changePen(from, kept) < changePen(from, plain) ? kept : plain;
+  return changePen(from, kept, nullptr, controls) < changePen(from, plain, nullptr, controls)
+             ? kept
+             : plain;
 }
 
 CellLook lookOf(std::uint8_t code, const Pen& pen) {

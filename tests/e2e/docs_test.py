@@ -30,6 +30,21 @@ class DocsTest(unittest.TestCase):
         table = "\n".join(line for line in readme.splitlines() if line.startswith("| `-"))
         self.assertEqual(options(table), in_help)
 
+    def test_the_colour_rule_is_told_beside_colors_in_all_three(self):
+        help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro.1"), encoding="utf-8") as f:
+            manual = re.sub(r"\n\.[A-Z]+ ?", " ", f.read().replace("\\-", "-"))
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for name, text, anchor in (("--help", help_text, "--colors DEPTH"),
+                                   ("intro.1", manual, '--colors " DEPTH"'),
+                                   ("README", readme, "| `--colors DEPTH`")):
+            start = text.index(anchor)
+            rule = " ".join(text[start:start + 900].split())
+            for word in ("truecolor", "24bit", "direct", "linux", "brown", "xterm"):
+                self.assertIn(word, rule, f"{name}: the --colors default names {word}")
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())
