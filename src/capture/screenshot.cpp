@@ -60,10 +60,10 @@ ScreenshotBytes screenshotBytes(const TextScreen& screen, ScreenshotFormat forma
     case ScreenshotFormat::ansi:
       return {screenshotAnsi(screen, style.depth), {}};
     case ScreenshotFormat::html:
-      return {screenshotHtml(screen), {}};
+      return {screenshotHtml(screen, style.depth), {}};
     case ScreenshotFormat::png: {
       if (!style.font) return {{}, "no font for the PNG screenshot"};
-      PngEncoding png = encodePng(rasterizeVga(screen, *style.font));
+      PngEncoding png = encodePng(rasterizeVga(screen, *style.font, style.depth));
       return {std::move(png.bytes), std::move(png.error)};
     }
     case ScreenshotFormat::text:

@@ -1,5 +1,7 @@
 #include "capture/vga_raster.h"
 
+#include "render/monochrome.h"
+
 namespace intro {
 namespace {
 
@@ -14,7 +16,7 @@ unsigned nineDotLine(std::uint8_t code, std::uint8_t bits) {
 
 }  // namespace
 
-IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, ColorDepth depth) {
   IndexedImage image;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   const int columns = screen.mode().isText() ? screen.columns() : TextScreen::kMaxColumns;
@@ -22,11 +24,14 @@ IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font) {
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell cell = visibleCell(screen, row, column);
-      const std::uint8_t fg = cell.attribute & 0x0F;
-      const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
+      const CellPaint paint = cellPaint(cell.attribute, depth);
+      const std::uint8_t fg = paint.foreground;
+      const std::uint8_t bg = paint.background;
       const int left = (column - 1) * IndexedImage::kCellWidth * scale;
       for (int line = 0; line < CodePageFont::kHeight; ++line) {
-        const unsigned dots = nineDotLine(cell.character, font.glyphs[cell.character][line]);
+        const bool underline = paint.underline && line == kUnderlineScanLine;
+        const unsigned dots =
+            underline ? 0x1FFu : nineDotLine(cell.character, font.glyphs[cell.character][line]);
         std::uint8_t* out =
             &image.pixels[static_cast<std::size_t>((row - 1) * 16 + line) * image.width + left];
         for (int x = 0; x < IndexedImage::kCellWidth * scale; ++x) {

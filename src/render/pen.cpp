@@ -3,6 +3,7 @@
 #include <array>
 
 #include "render/cp437.h"
+#include "render/monochrome.h"
 
 namespace intro {
 namespace {
@@ -27,17 +28,13 @@ TermColor colorOf(int pcColor, ColorDepth depth) {
 }
 
 Pen monochromePen(std::uint8_t attribute) {
+  const MonochromeLook look = monochromeLook(attribute);
   Pen pen;
-  const int colours = attribute & 0x77;
-  if (colours == 0x00) {
-    pen.invisible = true;
-  } else if (colours == 0x70) {
-    pen.reverse = true;
-  } else {
-    pen.bold = (attribute & 0x08) != 0;
-    pen.underline = (attribute & 0x07) == 0x01;
-  }
-  pen.blink = (attribute & 0x80) != 0;
+  pen.invisible = look.invisible;
+  pen.reverse = look.reverse;
+  pen.bold = look.bright;
+  pen.underline = look.underline;
+  pen.blink = look.blink;
   return pen;
 }
 
