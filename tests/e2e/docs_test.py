@@ -30,6 +30,16 @@ class DocsTest(unittest.TestCase):
         table = "\n".join(line for line in readme.splitlines() if line.startswith("| `-"))
         self.assertEqual(options(table), in_help)
 
+    def test_the_tools_manual_page_and_help_agree_on_the_options(self):
+        tool = os.path.join(os.path.dirname(os.path.abspath(INTRO)), "intro-module")
+        help_text = subprocess.run([tool, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro-module.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        self.assertIn("--signature", options(help_text))
+        # Its examples run intro -C on the packed module.
+        self.assertEqual(options(manual) - {"-C"}, options(help_text))
+
     def test_the_colour_rule_is_told_beside_colors_in_all_three(self):
         help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
                                    check=True).stdout
