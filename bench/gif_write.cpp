@@ -46,7 +46,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
 Run recordOnce(const std::vector<IntroFrame>& frames, const CodePageFont& font,
                const std::string& path) {
   double now = 0;
-  GifRecorder recorder(path, font, [&now] { return now; });
+  GifRecorder recorder(path, font, ColorDepth::truecolor, [&now] { return now; });
   if (recorder.failure()) throw std::runtime_error(recorder.failure()->what);
   Run run;
   const auto start = std::chrono::steady_clock::now();

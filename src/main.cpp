@@ -14,6 +14,7 @@
 
 #include "host/command_line.h"
 #include "host/environment.h"
+#include "host/error_context.h"
 #include "host/machine.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
@@ -53,7 +54,13 @@ int run(const Options& options) {
                             output->session());
   IntroPorts ports{files, starter,
                    static_cast<std::uint8_t>(equipmentDisplayBits(output->kind()) << 4)};
-  return output->finish(runIntro(rt, ports));
+  const IntroOutcome outcome = runIntro(rt, ports);
+  const int status = output->finish(outcome);
+  // After the report: what it means for this run, in words.
+  if (outcome.end == IntroOutcome::End::fatalError) {
+    printErr(explainError(outcome.error, errorContextHere(outcome.error, files, starter.host())));
+  }
+  return status;
 }
 
 }  // namespace

@@ -272,6 +272,75 @@ TEST(FrameRenderer, ClipsToASmallTerminalAndShowsGraphicsModesBlank) {
   }
 }
 
+constexpr std::array<TerminalControls, 3> kControls{
+    TerminalControls::xterm, TerminalControls::vt220, TerminalControls::vt100};
+
+// The first control sequence in `bytes` that a terminal with `controls` does not know, or
+// "" when it knows them all.
+std::string unknownSequence(const std::string& bytes, TerminalControls controls) {
+  if (controls == TerminalControls::xterm) return "";
+  const bool vt220 = controls == TerminalControls::vt220;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] != '\x1b') continue;
+    std::size_t end = i + 2;
+    while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+    const std::string sequence = bytes.substr(i, end - i + 1);
+    const std::string parameters = sequence.substr(2, sequence.size() - 3);
+    const char final = sequence.back();
+    bool known = bytes[i + 1] == '[' && parameters.find('?') == std::string::npos;
+    if (final == 'm') {
+      std::size_t from = 0;
+      while (known && from <= parameters.size()) {
+        const std::size_t to = std::min(parameters.find(';', from), parameters.size());
+        const std::string p = parameters.substr(from, to - from);
+        const bool vt100Sgr = p.empty() || p == "0" || p == "1" || p == "4" || p == "5" || p == "7";
+        known = vt100Sgr || (vt220 && (p == "22" || p == "24" || p == "25" || p == "27"));
+        from = to + 1;
+      }
+    } else if (final == 'J') {
+      known = known && parameters == "2";
+    } else if (final == 'X') {
+      known = known && vt220;
+    } else {
+      known = known && std::string_view("HABCD").find(final) != std::string_view::npos;
+    }
+    if (!known) return sequence.substr(1);
+    i = end;
+  }
+  return "";
+}
+
+TEST(FrameRenderer, ADecTerminalGetsOnlyTheSequencesOfItsManual) {
+  TextScreen screen = textScreen();
+  for (int a = 0; a < 256; ++a) {
+    screen.setColors((a & 0x0F) | ((a & 0x80) != 0 ? 16 : 0), (a >> 4) & 0x07);
+    screen.locate(a / 80 + 1, a % 80 + 1);
+    screen.printText(a % 3 == 0 ? " " : "X");
+  }
+  screen.locate(20, 70);
+  screen.printText("          ");
+  for (const TerminalControls controls : kControls) {
+    TerminalCaps caps;
+    caps.depth = ColorDepth::monochrome;
+    caps.controls = controls;
+    FrameRenderer renderer(caps);
+    const std::string first = renderer.render(screen);
+    screen.locate(3, 1);
+    screen.setColors(7, 0);
+    screen.printText("a changed row, moved along    and erased                ");
+    const std::string second = renderer.render(screen);
+    EXPECT_EQ(unknownSequence(first + second, controls), "") << static_cast<int>(controls);
+    const bool xterm = controls == TerminalControls::xterm;
+    EXPECT_EQ(first.find("\x1b[?2026h") == 0, xterm) << static_cast<int>(controls);
+  }
+  // The scanner itself: what each terminal would refuse.
+  EXPECT_EQ(unknownSequence("\x1b[4X", TerminalControls::vt100), "[4X");
+  EXPECT_EQ(unknownSequence("\x1b[4X\x1b[22m", TerminalControls::vt220), "");
+  EXPECT_EQ(unknownSequence("\x1b[0;1m\x1b[22m", TerminalControls::vt100), "[22m");
+  EXPECT_EQ(unknownSequence("\x1b[5G", TerminalControls::vt220), "[5G");
+  EXPECT_EQ(unknownSequence("\x1b[?25l", TerminalControls::vt220), "[?25l");
+}
+
 TEST(FrameRenderer, EveryFrameReproducesTheScreenOnAnInterpretingTerminal) {
   std::array<std::array<VtPen, 256>, kDepths.size()> pens;
   for (std::size_t d = 0; d < kDepths.size(); ++d) {
@@ -286,6 +355,9 @@ TEST(FrameRenderer, EveryFrameReproducesTheScreenOnAnInterpretingTerminal) {
       caps.rows = script.pick(5, 30);
       caps.columns = script.pick(20, 100);
     }
+    // A DEC terminal is drawn without colour, as the environment rules choose.
+    const bool colourless = kDepths[d] == ColorDepth::none || kDepths[d] == ColorDepth::monochrome;
+    if (colourless) caps.controls = kControls[static_cast<std::size_t>(script.pick(0, 2))];
     FrameRenderer renderer(caps);
     VtInterpreter vt(caps.rows, caps.columns, caps.backColorErase);
     TextScreen screen = textScreen();
@@ -294,6 +366,7 @@ TEST(FrameRenderer, EveryFrameReproducesTheScreenOnAnInterpretingTerminal) {
       if (script.pick(0, 15) == 0) renderer.invalidate();
       const std::string bytes = renderer.render(screen);
       ASSERT_EQ(vt.feed(bytes), "") << "seed " << seed << " frame " << frame;
+      ASSERT_EQ(unknownSequence(bytes, caps.controls), "") << "seed " << seed;
       ASSERT_EQ(vt.syncDepth(), 0);
       ASSERT_EQ(vt.bells(), static_cast<int>(screen.bellCount()));
       const int columns = screen.mode().isText() ? screen.columns() : 80;

@@ -103,7 +103,7 @@ class GifRecorderTest : public ::testing::Test {
   }
   // Presents each screen at its time; the last one is the final frame.
   void record(const std::vector<std::pair<TextScreen, double>>& frames) {
-    GifRecorder recorder(path.string(), font, [this] { return now; });
+    GifRecorder recorder(path.string(), font, ColorDepth::truecolor, [this] { return now; });
     ASSERT_FALSE(recorder.failure());
     for (std::size_t i = 0; i < frames.size(); ++i) {
       now = frames[i].second;
@@ -116,7 +116,7 @@ class GifRecorderTest : public ::testing::Test {
     picture = decode(path);
   }
   IndexedImage raster(const TextScreen& screen, BlinkPhase phase = BlinkPhase::shown) {
-    return rasterizeVga(screen, font, phase);
+    return rasterizeVga(screen, font, ColorDepth::truecolor, phase);
   }
 
   TempDir dir;
@@ -193,12 +193,13 @@ TEST_F(GifRecorderTest, BlinkingCellsAlternateAtTheVgaRateOnThePicturesClock) {
 TEST_F(GifRecorderTest, FramesAfterTheFinalOneChangeNothingAndAFileThatCannotBeMadeSaysSo) {
   record({{screenWith("A", 14), 0}});
   const auto size = fs::file_size(path);
-  GifRecorder again(path.string(), font, [] { return 0.0; });
+  GifRecorder again(path.string(), font, ColorDepth::truecolor, [] { return 0.0; });
   again.frame(screenWith("A", 14), FrameKind::final);
   again.frame(screenWith("ABC", 14), FrameKind::beforeWait);
   EXPECT_EQ(fs::file_size(path), size);
 
-  GifRecorder nowhere((dir.path / "missing" / "intro.gif").string(), font, [] { return 0.0; });
+  GifRecorder nowhere((dir.path / "missing" / "intro.gif").string(), font, ColorDepth::truecolor,
+                      [] { return 0.0; });
   ASSERT_TRUE(nowhere.failure());
   EXPECT_NE(nowhere.failure()->what.find("intro.gif: No such file or directory"),
             std::string::npos);

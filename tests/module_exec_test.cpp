@@ -73,8 +73,10 @@ TEST(ModuleExec, ACheckingStarterPreparesEverythingAndReturns) {
   const ino_t before = handOverDescriptor();
   EXPECT_EQ(startError(starter, bytesOf("#!/bin/sh\nexit 0\n")), 0);
   EXPECT_EQ(startError(starter, ownExecutable()), 0);
-  EXPECT_EQ(startError(starter, bytesOf("not a program")), err::kModuleNotFit);
+  EXPECT_EQ(startError(starter, bytesOf("not a program")), 0) << "it is not to be started";
   EXPECT_EQ(handOverDescriptor(), before) << "descriptor 3 is left alone";
+  ExecModuleStarter starting(StartMode::exec, nullptr);
+  EXPECT_EQ(startError(starting, bytesOf("not a program")), err::kModuleNotFit);
   EXPECT_GT(starter.host().memoryAvailableBytes, 0u);
   EXPECT_TRUE(starter.host().coprocessorPresent);
   const TerminalHandBack headless = starter.terminalHandBack();

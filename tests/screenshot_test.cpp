@@ -105,7 +105,8 @@ TEST(VgaRaster, BlinkingCellsShowOnlyTheirBackgroundInTheHiddenPhase) {
   const TextScreen screen = sampleScreen();
   EXPECT_TRUE(hasBlinkingCells(screen));
   const IndexedImage shown = rasterizeVga(screen, patternFont());
-  const IndexedImage hidden = rasterizeVga(screen, patternFont(), BlinkPhase::hidden);
+  const IndexedImage hidden =
+      rasterizeVga(screen, patternFont(), ColorDepth::truecolor, BlinkPhase::hidden);
   for (int y = 0; y < 400; ++y) {
     for (int x = 0; x < 720; ++x) {
       const bool blinkingCell = y < 16 && x >= 4 * 9 && x < 5 * 9;
@@ -132,6 +133,96 @@ TEST(VgaRaster, FortyColumnsDoubleEachDotAndGraphicsModesAreBlack) {
   screen.setScreenMode(12);
   const IndexedImage black = rasterizeVga(screen, patternFont());
   EXPECT_EQ(std::count(black.pixels.begin(), black.pixels.end(), 0), 720 * 400);
+}
+
+// One cell of every monochrome class in row 1, an 'X' each: attribute and what a
+// monochrome display paints (glyph colour, background, underline).
+struct MonoCell {
+  std::uint8_t attribute;
+  std::uint8_t foreground, background;
+  bool underline;
+};
+constexpr MonoCell kMonoCells[] = {
+    {0x07, 7, 0, false},   // normal
+    {0x0F, 15, 0, false},  // bright
+    {0x01, 7, 0, true},    // underline
+    {0x09, 15, 0, true},   // bright underline
+    {0x70, 0, 7, false},   // reverse
+    {0x00, 0, 0, false},   // invisible
+    {0x87, 7, 0, false},   // blinking, in its visible phase
+    {0xF0, 0, 7, false},   // blinking reverse
+    {0x1E, 15, 0, false},  // a colour attribute: bright on black
+    {0x71, 7, 0, true},    // foreground 1 on grey: underlined, not reverse
+};
+
+TextScreen monoScreen() {
+  TextScreen screen;
+  screen.setScreenMode(0, 0, 0);
+  for (const MonoCell& cell : kMonoCells) {
+    const int a = cell.attribute;
+    screen.setColors((a & 0x0F) | ((a & 0x80) != 0 ? 16 : 0), (a >> 4) & 0x07);
+    screen.printText("X");
+  }
+  return screen;
+}
+
+// Every glyph but the space solid on lines 4 to 11, empty on the others.
+CodePageFont bandFont() {
+  CodePageFont font;
+  for (auto& glyph : font.glyphs) {
+    for (int line = 4; line <= 11; ++line) glyph[line] = 0xFF;
+  }
+  font.glyphs[' '] = {};
+  return font;
+}
+
+TEST(VgaRaster, AMonochromeDisplayShowsEachAttributeClassInGreyOnBlack) {
+  const IndexedImage image = rasterizeVga(monoScreen(), bandFont(), ColorDepth::monochrome);
+  for (std::size_t i = 0; i < std::size(kMonoCells); ++i) {
+    const MonoCell& cell = kMonoCells[i];
+    const int left = static_cast<int>(i) * 9;
+    const int name = cell.attribute;
+    EXPECT_EQ(image.at(left + 3, 8), cell.foreground) << name << ": the glyph";
+    EXPECT_EQ(image.at(left + 3, 1), cell.background) << name << ": above it";
+    EXPECT_EQ(image.at(left + 8, 8), cell.background) << name << ": the 9th dot";
+    EXPECT_EQ(image.at(left + 3, kUnderlineScanLine - 1), cell.background) << name;
+    for (int x = 0; x < 9; ++x) {
+      EXPECT_EQ(image.at(left + x, kUnderlineScanLine),
+                cell.underline ? cell.foreground : cell.background)
+          << name << ": the underline line, dot " << x;
+    }
+  }
+  for (int x = 90; x < 720; ++x) ASSERT_EQ(image.at(x, 8), 0) << "blank cells are black";
+  // In colour the same screen keeps its colours and has no underline.
+  const IndexedImage colour = rasterizeVga(monoScreen(), bandFont());
+  EXPECT_EQ(colour.at(8 * 9 + 3, 8), 14);
+  EXPECT_EQ(colour.at(8 * 9 + 3, 1), 1);
+  EXPECT_EQ(colour.at(2 * 9 + 3, kUnderlineScanLine), 0);
+}
+
+TEST(Screenshot, AMonochromeHtmlPageShowsEachAttributeClassInGreyOnBlack) {
+  const std::string html = screenshotHtml(monoScreen(), ColorDepth::monochrome);
+  const std::string body = html.substr(html.find("<body>"));
+  const std::size_t start = body.find("<div style=");
+  const std::string row = body.substr(start, body.find("</div>\n", start) + 7 - start);
+  EXPECT_EQ(row,
+            "<div style=\"background: linear-gradient(to right, #000000 0ch 4ch, #aaaaaa 4ch 5ch, "
+            "#000000 5ch 7ch, #aaaaaa 7ch 8ch, #000000 8ch 80ch)\">"
+            "<span class=\"f7\">X</span><span class=\"f15\">X</span>"
+            "<span class=\"f7 u\">X</span><span class=\"f15 u\">X</span>"
+            "<span class=\"f0\">XX</span><span class=\"f7 k\">X</span>"
+            "<span class=\"f0 k\">X</span><span class=\"f15\">X</span>"
+            "<span class=\"f7 u\">X</span><span class=\"f7\">" +
+                std::string(70, ' ') + "</span></div>\n");
+  EXPECT_NE(html.find(".u { display: inline-block; height: 1em; vertical-align: top; "
+                      "background-image: linear-gradient(to bottom, transparent 15px, "
+                      "currentColor 15px); }"),
+            std::string::npos);
+  // In colour: the attribute's own colours and no underline.
+  const std::string colour = screenshotHtml(monoScreen());
+  EXPECT_EQ(colour.find("\"f7 u\""), std::string::npos);
+  EXPECT_NE(colour.find("<span class=\"f14\">X</span><span class=\"f1\">X</span>"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -19,42 +19,10 @@ std::string line(const std::string& field, const std::string& value, bool ok = t
   return out + "\n";
 }
 
-std::string faultName(ModuleFault fault) {
-  switch (fault) {
-    case ModuleFault::none:
-      return "none";
-    case ModuleFault::shortHeader:
-      return "file shorter than the 128-byte header";
-    case ModuleFault::magic:
-      return "magic is not \"rz\"";
-    case ModuleFault::formatVersion:
-      return "format version is not 1";
-    case ModuleFault::runtimeRevision:
-      return "run-time revision is not 0x0110 0x41";
-    case ModuleFault::coprocessor:
-      return "needs a numeric coprocessor and none is present";
-    case ModuleFault::signature:
-      return "shared-block signature is not 0x0464";
-    case ModuleFault::memory:
-      return "needs more memory than is available";
-    case ModuleFault::truncatedCode:
-      return "file ends within the code";
-    case ModuleFault::truncatedData:
-      return "file ends within the data";
-    case ModuleFault::truncatedText:
-      return "file ends within the text constants";
-    case ModuleFault::dataPlacement:
-      return "no room to place the data";
-    case ModuleFault::codeNotStartable:
-      return "code is no image this platform can start";
-  }
-  return "?";
-}
-
 std::string verdict(ModuleFault fault) {
   if (fault == ModuleFault::none) return "fit to start\n";
-  return "refused with error " + std::to_string(errorNumberOf(fault)) + ": " + faultName(fault) +
-         "\n";
+  return "refused with error " + std::to_string(errorNumberOf(fault)) + ": " +
+         std::string(describeModuleFault(fault)) + "\n";
 }
 
 std::string headerLines(const ModuleHeader& h, const ModuleHost& host, ModuleFault fault) {

@@ -13,9 +13,11 @@ bool isGifRecording(std::string_view path) {
              [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
 }
 
-GifRecorder::GifRecorder(const std::string& path, CodePageFont font, SecondsSource clock)
+GifRecorder::GifRecorder(const std::string& path, CodePageFont font, ColorDepth depth,
+                         SecondsSource clock)
     : path_(path),
       font_(std::move(font)),
+      depth_(depth),
       clock_(std::move(clock)),
       encoder_(IndexedImage::kWidth, IndexedImage::kHeight) {
   if (encoder_.failure()) {
@@ -37,9 +39,9 @@ void GifRecorder::frame(const TextScreen& screen, FrameKind kind) {
     origin_ = now;
   }
   const double at = now - *origin_;
-  pendingShown_ = rasterizeVga(screen, font_);
+  pendingShown_ = rasterizeVga(screen, font_, depth_);
   pendingBlinks_ = hasBlinkingCells(screen);
-  if (pendingBlinks_) pendingHidden_ = rasterizeVga(screen, font_, BlinkPhase::hidden);
+  if (pendingBlinks_) pendingHidden_ = rasterizeVga(screen, font_, depth_, BlinkPhase::hidden);
   pendingStart_ = at;
   if (kind == FrameKind::final) finish(at + kFinalHoldSeconds);
 }

@@ -60,10 +60,10 @@ Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat f
     case ScreenshotFormat::ansi:
       return screenshotAnsi(screen, style.depth);
     case ScreenshotFormat::html:
-      return screenshotHtml(screen);
+      return screenshotHtml(screen, style.depth);
     case ScreenshotFormat::png: {
       if (!style.font) return Failure{"no font for the PNG screenshot"};
-      return encodePng(rasterizeVga(screen, *style.font));
+      return encodePng(rasterizeVga(screen, *style.font, style.depth));
     }
     case ScreenshotFormat::text:
       break;

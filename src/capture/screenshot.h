@@ -23,14 +23,17 @@ enum class ScreenshotFormat { bin, text, ansi, html, png };
 ScreenshotFormat screenshotFormatOf(std::string_view path);
 
 struct ScreenshotStyle {
-  ColorDepth depth = ColorDepth::truecolor;  // the colours of .ans
+  ColorDepth depth = ColorDepth::truecolor;  // the colours of .ans; monochrome for every format
   const CodePageFont* font = nullptr;        // the glyphs of .png; must be set for it
 };
 
 std::string screenshotBin(const TextScreen& screen);
 std::string screenshotText(const TextScreen& screen);
 std::string screenshotAnsi(const TextScreen& screen, ColorDepth depth);
-std::string screenshotHtml(const TextScreen& screen);
+// On a monochrome display (`depth` monochrome) the .html page and the .png picture show
+// the monochrome rule (render/monochrome.h) in grey and white on black, underlines
+// included; any other depth gives the exact VGA colours.
+std::string screenshotHtml(const TextScreen& screen, ColorDepth depth = ColorDepth::truecolor);
 
 // The file's bytes (PNG encoding is the only step that can fail).
 Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat format,

@@ -1,8 +1,10 @@
 // The screenshots that carry colour as markup: ANSI SGR sequences and HTML.
 #include <cstdio>
+#include <optional>
 
 #include "capture/screenshot.h"
 #include "render/cp437.h"
+#include "render/monochrome.h"
 
 namespace intro {
 namespace {
@@ -32,7 +34,11 @@ constexpr const char* kPageHead =
     "font-kerning: none; font-variant-ligatures: none; }\n"
     ".screen > div { height: 1em; white-space: pre; }\n"
     ".k { animation: blink 0.457s step-end infinite; }\n"
-    "@keyframes blink { 50% { color: transparent; } }\n";
+    "@keyframes blink { 50% { color: transparent; } }\n"
+    // A monochrome display's underline: the last of the cell's 16 scan lines, as in the
+    // .png, in the glyph's colour (so it blinks with it).
+    ".u { display: inline-block; height: 1em; vertical-align: top; background-image: "
+    "linear-gradient(to bottom, transparent 15px, currentColor 15px); }\n";
 
 void appendHtmlChar(std::string& out, std::uint8_t code) {
   switch (code) {
@@ -50,20 +56,20 @@ void appendHtmlChar(std::string& out, std::uint8_t code) {
   }
 }
 
-void openSpan(std::string& out, std::uint8_t attribute) {
-  out +=
-      "<span class=\"f" + std::to_string(attribute & 0x0F) + (attribute & 0x80 ? " k" : "") + "\">";
+void openSpan(std::string& out, const CellPaint& paint) {
+  out += "<span class=\"f" + std::to_string(paint.foreground) + (paint.blink ? " k" : "") +
+         (paint.underline ? " u" : "") + "\">";
 }
 
 // The cell backgrounds of a row as one gradient of hard stops, in ch (one cell of a
 // monospace font). Painted by the row's block, they all lie under the text of every row,
 // so a descender or a frame line reaching into the next row is not painted over.
-std::string rowBackground(const TextScreen& screen, int row) {
+std::string rowBackground(const TextScreen& screen, int row, ColorDepth depth) {
   std::string stops;
   int runStart = 1;
   const int columns = visibleColumns(screen);
   const auto background = [&](int column) {
-    return (visibleCell(screen, row, column).attribute >> 4) & 0x07;
+    return cellPaint(visibleCell(screen, row, column).attribute, depth).background;
   };
   for (int c = 2; c <= columns + 1; ++c) {
     if (c <= columns && background(c) == background(runStart)) continue;
@@ -97,21 +103,22 @@ std::string screenshotAnsi(const TextScreen& screen, ColorDepth depth) {
   return out;
 }
 
-std::string screenshotHtml(const TextScreen& screen) {
+std::string screenshotHtml(const TextScreen& screen, ColorDepth depth) {
   std::string out = kPageHead;
   for (int i = 0; i < 16; ++i)
     out += ".f" + std::to_string(i) + " { color: " + hexColor(i) + "; }\n";
   out += "</style>\n</head>\n<body>\n<div class=\"screen\">\n";
   for (int r = 1; r <= TextScreen::kRows; ++r) {
-    out += "<div style=\"background: " + rowBackground(screen, r) + "\">";
-    int attribute = -1;
+    out += "<div style=\"background: " + rowBackground(screen, r, depth) + "\">";
+    std::optional<CellPaint> open;
     for (int c = 1; c <= visibleColumns(screen); ++c) {
       const ScreenCell cell = visibleCell(screen, r, c);
-      const int look = cell.attribute & 0x8F;  // the background is the row's
-      if (look != attribute) {
-        if (attribute >= 0) out += "</span>";
-        openSpan(out, cell.attribute);
-        attribute = look;
+      CellPaint paint = cellPaint(cell.attribute, depth);
+      paint.background = 0;  // the row paints the backgrounds
+      if (paint != open) {
+        if (open) out += "</span>";
+        openSpan(out, paint);
+        open = paint;
       }
       appendHtmlChar(out, cell.character);
     }

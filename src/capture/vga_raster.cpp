@@ -1,5 +1,7 @@
 #include "capture/vga_raster.h"
 
+#include "render/monochrome.h"
+
 namespace intro {
 namespace {
 
@@ -32,7 +34,8 @@ bool hasBlinkingCells(const TextScreen& screen) {
   return false;
 }
 
-IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, BlinkPhase blink) {
+IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, ColorDepth depth,
+                          BlinkPhase blink) {
   IndexedImage image;
   image.pixels.assign(static_cast<std::size_t>(image.width) * image.height, 0);
   const int columns = visibleColumns(screen);
@@ -40,12 +43,16 @@ IndexedImage rasterizeVga(const TextScreen& screen, const CodePageFont& font, Bl
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= columns; ++column) {
       const ScreenCell cell = visibleCell(screen, row, column);
-      const std::uint8_t bg = (cell.attribute >> 4) & 0x07;
-      const bool hidden = blink == BlinkPhase::hidden && blinks(cell);
-      const std::uint8_t fg = hidden ? bg : cell.attribute & 0x0F;
+      const CellPaint paint = cellPaint(cell.attribute, depth);
+      const std::uint8_t bg = paint.background;
+      // A blinking cell in its hidden phase shows its background alone, underline too.
+      const bool hidden = blink == BlinkPhase::hidden && paint.blink;
+      const std::uint8_t fg = hidden ? bg : paint.foreground;
       const int left = (column - 1) * IndexedImage::kCellWidth * scale;
       for (int line = 0; line < CodePageFont::kHeight; ++line) {
-        const unsigned dots = nineDotLine(cell.character, font.glyphs[cell.character][line]);
+        const bool underline = paint.underline && line == kUnderlineScanLine;
+        const unsigned dots =
+            underline ? 0x1FFu : nineDotLine(cell.character, font.glyphs[cell.character][line]);
         std::uint8_t* out =
             &image.pixels[static_cast<std::size_t>((row - 1) * 16 + line) * image.width + left];
         for (int x = 0; x < IndexedImage::kCellWidth * scale; ++x) {

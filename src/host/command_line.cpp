@@ -52,20 +52,25 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--display", "", "KIND", "",
      "the display adapter to emulate (default: vga; mda where\n"
-     "NO_COLOR is set or the terminal has no colours)",
+     "NO_COLOR is set or the terminal has no colours: TERM\n"
+     "unset, dumb, a DEC terminal such as vt100, or -mono)",
      [](Options& o, const std::string& v) {
        o.display = parseDisplayKind(v);
        return o.display ? std::string() : "unknown display kind '" + v + "'";
      }},
     {"--colors", "", "DEPTH", "16|256|truecolor",
-     "16, 256 or truecolor (default: from COLORTERM and TERM)",
+     "16, 256 or truecolor (default: truecolor where COLORTERM\n"
+     "is truecolor or 24bit or TERM names direct colour; 16\n"
+     "where TERM names 16, 88 or 8 colours or is linux; none\n"
+     "where the terminal has no colours; else 256, which\n"
+     "keeps brown brown on a stock TERM=xterm)",
      [](Options& o, const std::string& v) {
        o.colors = parseColors(v);
        return o.colors ? std::string() : "unknown colour depth '" + v + "'";
      }},
     {"--headless", "", "", "",
      "draw nothing on the terminal (the default when output is\n"
-     "not a terminal)",
+     "not a terminal, or TERM is dumb or vt52)",
      setSwitch<&Options::headless>},
     {"--instant", "", "", "", "waits take no real time; the clock still counts ticks",
      setSwitch<&Options::instant>},
@@ -87,7 +92,8 @@ constexpr OptionRow kOptions[] = {
      setFileName<&Options::record, &kRecord>},
     {"--no-handover", "", "", "",
      "run every check of MAIN.TBC and stop where the main\n"
-     "module would start",
+     "module would start (code for another system passes:\n"
+     "it is not started)",
      setSwitch<&Options::noHandover>},
     {"--help", "-h", "", "", "", setSwitch<&Options::help>},
     {"--version", "", "", "", "", setSwitch<&Options::version>},

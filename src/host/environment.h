@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/frame_renderer.h"
 #include "render/palette.h"
 #include "runtime/display_kind.h"
 
@@ -16,21 +17,36 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
 
 EnvLookup processEnvironment();
 
+// A terminal that shows no colour: TERM unset, empty or "dumb", a DEC video terminal
+// without colour (vt52, vt100, vt102, vt220, vt320, vt420, vt510 and their variants such
+// as vt100-am or vt220-8bit; not vt525) or an entry ending in "-mono" or "-m".
+bool terminalHasNoColours(const EnvLookup& env);
+
+// The control sequences the terminal knows: the DEC terminals' own sets for those above
+// (vt1xx the VT100's, the later ones the VT220's), else xterm's.
+TerminalControls chooseTerminalControls(const EnvLookup& env);
+
 // --display wins; otherwise VGA, or MDA where NO_COLOR is set to a non-empty value or a
-// terminal without colours is attached (TERM unset, empty or "dumb"). A monochrome
+// terminal without colours (terminalHasNoColours) is attached. A monochrome
 // display counts as Hercules when HERC or HINCOLOR begins with T or Y, in either case.
 DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
                               bool terminalAttached);
 
-// --colors wins; COLORTERM truecolor/24bit gives 24-bit colour, a TERM naming 256
-// colours the 256-colour palette, anything else the sixteen ANSI colours.
+// --colors wins; COLORTERM truecolor/24bit or a TERM naming "direct" colour gives 24-bit
+// colour. A TERM naming 16, 88 or 8 colours ("xterm-16color"), and the Linux console
+// ("linux"), whose sixteen colours are a VGA's own, get the sixteen ANSI colours; every
+// other TERM (xterm-256color, and a stock "xterm", "screen" or "putty" too) the
+// 256-colour palette, whose nearest entries keep the VGA's brown brown where the
+// terminal's own sixteen would show it as yellow. A terminal without colours
+// (terminalHasNoColours) is drawn as a monochrome display draws, whatever the display.
 ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env);
 
 // Whether the terminal erases in the current background colour (back-colour erase), as
 // xterm and its kin do; GNU screen (TERM=screen...) erases in the default colours.
 bool terminalErasesInColour(const EnvLookup& env);
 
-// The terminal cannot show anything (TERM=dumb): run headless.
+// The terminal cannot show anything the intro could send (TERM=dumb, or vt52, whose
+// control sequences are none of ANSI's): run headless.
 bool terminalIsDumb(const EnvLookup& env);
 
 // Whether the run draws nothing on the terminal: --headless asks for it, and it is the

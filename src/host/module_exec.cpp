@@ -196,7 +196,12 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
 
 void ExecModuleStarter::start(std::span<const std::uint8_t> code,
                               std::span<const std::uint8_t> image) {
-  if (!isStartableCode(code)) fail(err::kModuleNotFit);
+  // Code for another system is refused only when it is to be started: a check-only run
+  // plays the intro to its end with the module of a real magazine disk.
+  if (!isStartableCode(code)) {
+    if (mode_ == StartMode::checkOnly) return;
+    fail(err::kModuleNotFit);
+  }
   const Result<int> imageFile = sealedMemoryFile("hand-over", MFD_CLOEXEC, image);
   if (!imageFile) failFrom(imageFile.failure());
   Descriptor imageFd(readOnlyReopen(*imageFile));

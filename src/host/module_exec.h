@@ -43,7 +43,8 @@ class ExecModuleStarter final : public ModuleStarter {
   // The settings the session found, and that the alternate screen is on and the cursor
   // hidden; for a headless run only that it was headless.
   TerminalHandBack terminalHandBack() override;
-  // Error 206 when the code is no startable image or exec refuses it, 7 when the kernel
+  // Error 206 when the code is no startable image or exec refuses it (a checking starter
+  // lets code for another system pass, since it does not start it), 7 when the kernel
   // has no room or no descriptor for the memory files. The terminal is left alone: an
   // exec runs no exit handlers and resets every caught signal, and a failed start must
   // still give the terminal back through the normal end.

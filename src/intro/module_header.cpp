@@ -67,6 +67,38 @@ ErrorNumber errorNumberOf(ModuleFault fault) {
   return err::kModuleNotFit;
 }
 
+std::string_view describeModuleFault(ModuleFault fault) {
+  switch (fault) {
+    case ModuleFault::none:
+      return "none";
+    case ModuleFault::shortHeader:
+      return "file shorter than the 128-byte header";
+    case ModuleFault::magic:
+      return "magic is not \"rz\"";
+    case ModuleFault::formatVersion:
+      return "format version is not 1";
+    case ModuleFault::runtimeRevision:
+      return "run-time revision is not 0x0110 0x41";
+    case ModuleFault::coprocessor:
+      return "needs a numeric coprocessor and none is present";
+    case ModuleFault::signature:
+      return "shared-block signature is not 0x0464";
+    case ModuleFault::memory:
+      return "needs more memory than is available";
+    case ModuleFault::truncatedCode:
+      return "file ends within the code";
+    case ModuleFault::truncatedData:
+      return "file ends within the data";
+    case ModuleFault::truncatedText:
+      return "file ends within the text constants";
+    case ModuleFault::dataPlacement:
+      return "no room to place the data";
+    case ModuleFault::codeNotStartable:
+      return "code is no image this platform can start";
+  }
+  return "?";
+}
+
 ModuleFault checkModuleHeader(std::span<const std::uint8_t> bytes, const ModuleHost& host) {
   const std::optional<ModuleHeader> parsed = ModuleHeader::parse(bytes);
   if (!parsed) return ModuleFault::shortHeader;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "intro/hand_over_block.h"
 #include "runtime/run_error.h"
@@ -73,6 +74,10 @@ enum class ModuleFault {
 };
 
 ErrorNumber errorNumberOf(ModuleFault fault);
+
+// What the check found, in the words of a report: "magic is not \"rz\"", "file ends
+// within the data"; "none" for none.
+std::string_view describeModuleFault(ModuleFault fault);
 
 // The header checks in their order, then the memory check. `bytes` is the start of the
 // file, as much of it as there is.

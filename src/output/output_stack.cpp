@@ -101,8 +101,9 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   }
   if (gifRecording) {
     // The animation as a picture, in place of the terminal's bytes.
-    auto gif = std::make_unique<GifRecorder>(*options.record, *font,
-                                             recordingClock(instant_, virtualClock_));
+    auto gif =
+        std::make_unique<GifRecorder>(*options.record, *font, fileColorDepth(kind_, options.colors),
+                                      recordingClock(instant_, virtualClock_));
     if (!add("recording", std::move(gif))) return false;
   } else if (options.record) {
     const TerminalSession::Size size =
@@ -137,10 +138,11 @@ void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   TerminalCaps caps;
   caps.depth = frameColorDepth(kind_, headless_, options.colors, env);
   caps.backColorErase = terminalErasesInColour(env);
+  caps.controls = headless_ ? TerminalControls::xterm : chooseTerminalControls(env);
   if (headless_) {
     out->write(TerminalSession::enterSequence());
   } else {
-    session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, out);
+    session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, out, caps.controls);
     applyTerminalSize(caps, session_->size());
   }
   terminal_ = std::make_unique<TerminalDisplay>(*out, session_.get(), caps);

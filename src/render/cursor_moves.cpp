@@ -35,15 +35,17 @@ Sequence shorter(Sequence a, Sequence b) {
 }
 
 // Relative or absolute along one axis; nothing when already there.
-Sequence horizontal(int from, int to) {
+Sequence horizontal(int from, int to, TerminalControls controls) {
   if (from == to) return {};
   const Sequence relative = to > from ? Sequence{to - from, 'C'} : Sequence{from - to, 'D'};
+  if (controls != TerminalControls::xterm) return relative;
   return shorter(relative, Sequence{to, 'G'});
 }
 
-Sequence vertical(int from, int to) {
+Sequence vertical(int from, int to, TerminalControls controls) {
   if (from == to) return {};
   const Sequence relative = to > from ? Sequence{to - from, 'B'} : Sequence{from - to, 'A'};
+  if (controls != TerminalControls::xterm) return relative;
   return shorter(relative, Sequence{to, 'd'});
 }
 
@@ -63,12 +65,12 @@ void writeCup(std::string& out, int row, int column) {
 
 }  // namespace
 
-int moveCursor(CursorState from, int row, int column, std::string* out) {
+int moveCursor(CursorState from, int row, int column, std::string* out, TerminalControls controls) {
   if (from.known && from.row == row && from.column == column) return 0;
   const int cup = cupLength(row, column);
   if (from.known) {
-    const Sequence v = vertical(from.row, row);
-    const Sequence h = horizontal(from.column, column);
+    const Sequence v = vertical(from.row, row, controls);
+    const Sequence h = horizontal(from.column, column, controls);
     const int relative = v.length() + h.length();
     // A tie goes to CUP: an absolute move cannot inherit an error.
     if (relative < cup) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "render/terminal_controls.h"
+
 namespace intro {
 
 // Where the terminal's cursor is; `known` is false before the first move of a frame
@@ -20,7 +22,9 @@ struct CursorState {
 };
 
 // Bytes of the shortest move from `from` to (`row`, `column`), both counted from 1; 0
-// when the cursor is already there. Appends the sequence to `out` when given.
-int moveCursor(CursorState from, int row, int column, std::string* out = nullptr);
+// when the cursor is already there. Appends the sequence to `out` when given. CHA and
+// VPA only where `controls` has them.
+int moveCursor(CursorState from, int row, int column, std::string* out = nullptr,
+               TerminalControls controls = TerminalControls::xterm);
 
 }  // namespace intro

@@ -90,7 +90,7 @@ void FrameRenderer::clearScreen(std::string& out, const Grid& target, int rows, 
                          [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most != counts.end()) pen = backgroundPen(most->first);
   }
-  changePen(std::nullopt, pen, &out);
+  changePen(std::nullopt, pen, &out, caps_.controls);
   out += "\x1b[2J";
   pen_ = pen;
   cursor_ = CursorState::unknown();
@@ -106,7 +106,9 @@ bool FrameRenderer::absorbGap(const Grid& target, int row, int columns, Piece& p
   if (next > columns) return false;
   int bytes = 0;
   for (int c = from; c < next; ++c) bytes += utf8Length(cells[c - 1].code);
-  if (bytes >= moveCursor(CursorState::at(row, from), row, next)) return false;
+  if (bytes >= moveCursor(CursorState::at(row, from), row, next, nullptr, caps_.controls)) {
+    return false;
+  }
   Piece longer = piece;
   for (int c = from; c < next; ++c) {
     if (!join(longer, cells[c - 1])) return false;
@@ -144,11 +146,13 @@ void FrameRenderer::collectRow(const Grid& target, int row, int columns,
 
 void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& piece) const {
   const auto& cells = target[piece.row - 1];
-  moveCursor(out.cursor, piece.row, piece.first, &out.bytes);
-  const Pen pen = piece.blanksOnly ? penForBlanks(out.pen, piece.pen.background) : piece.pen;
-  changePen(out.pen, pen, &out.bytes);
+  moveCursor(out.cursor, piece.row, piece.first, &out.bytes, caps_.controls);
+  const Pen pen =
+      piece.blanksOnly ? penForBlanks(out.pen, piece.pen.background, caps_.controls) : piece.pen;
+  changePen(out.pen, pen, &out.bytes, caps_.controls);
   out.pen = pen;
-  const bool canErase = pen.blankShowsOnlyBackground() &&
+  const bool canErase = caps_.controls != TerminalControls::vt100 &&
+                        pen.blankShowsOnlyBackground() &&
                         erasedLook(pen, caps_.backColorErase).pen.background == pen.background;
   int c = piece.first;
   while (c <= piece.last) {
@@ -165,14 +169,16 @@ void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& pie
     // a move past it as well.
     const CursorState here = CursorState::at(piece.row, c);
     const bool trailing = end == piece.last;
-    const int erase = eraseLength(n) + (trailing ? 0 : moveCursor(here, piece.row, end + 1));
+    const int erase =
+        eraseLength(n) +
+        (trailing ? 0 : moveCursor(here, piece.row, end + 1, nullptr, caps_.controls));
     if (erase < n) {
       out.bytes += "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + 'X';
       if (trailing) {
         out.cursor = here;
         return;
       }
-      moveCursor(here, piece.row, end + 1, &out.bytes);
+      moveCursor(here, piece.row, end + 1, &out.bytes, caps_.controls);
     } else {
       out.bytes.append(static_cast<std::size_t>(n), ' ');
     }
@@ -214,14 +220,17 @@ FrameRenderer::Output FrameRenderer::writeGreedy(const Grid& target,
   for (std::size_t left = pieces.size(); left > 0; --left) {
     for (std::size_t j = 0; j < needs.size(); ++j) {
       const Need& n = needs[j];
-      penCost[j] =
-          changePen(out.pen, n.blanksOnly ? penForBlanks(out.pen, n.pen.background) : n.pen);
+      penCost[j] = changePen(
+          out.pen, n.blanksOnly ? penForBlanks(out.pen, n.pen.background, caps_.controls) : n.pen,
+          nullptr, caps_.controls);
     }
     std::size_t best = pieces.size();
     int bestCost = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
       if (done[i]) continue;
-      const int cost = moveCursor(out.cursor, pieces[i].row, pieces[i].first) + penCost[needOf[i]];
+      const int cost =
+          moveCursor(out.cursor, pieces[i].row, pieces[i].first, nullptr, caps_.controls) +
+          penCost[needOf[i]];
       if (best == pieces.size() || cost < bestCost) {
         best = i;
         bestCost = cost;
@@ -271,7 +280,9 @@ std::string FrameRenderer::render(const TextScreen& screen) {
     body += '\a';
     ++bellsSounded_;
   }
-  if (body.empty() || !caps_.synchronizedUpdate) return body;
+  if (body.empty() || !caps_.synchronizedUpdate || caps_.controls != TerminalControls::xterm) {
+    return body;
+  }
   return "\x1b[?2026h" + body + "\x1b[?2026l";
 }
 

@@ -15,6 +15,7 @@
 #include "render/cursor_moves.h"
 #include "render/palette.h"
 #include "render/pen.h"
+#include "render/terminal_controls.h"
 #include "runtime/text_screen.h"
 
 namespace intro {
@@ -27,6 +28,9 @@ struct TerminalCaps {
   // Erasing (ECH, ED) fills with the current background colour (bce); without it the
   // renderer erases only where the default background is wanted.
   bool backColorErase = true;
+  // Only these sequences are sent; a DEC terminal gets no ECH (VT100), no CHA or VPA and
+  // no synchronized update, whatever the fields above say.
+  TerminalControls controls = TerminalControls::xterm;
 };
 
 class FrameRenderer {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdlib>
 
+#include "render/monochrome.h"
+
 namespace intro {
 namespace {
 
@@ -68,17 +70,13 @@ int xterm256Index(Rgb color) {
 
 namespace {
 std::string monochromeParameters(std::uint8_t attribute) {
+  const MonochromeLook look = monochromeLook(attribute);
   std::string out = "0";
-  const int colours = attribute & 0x77;
-  if (colours == 0x00) {
-    out += ";8";
-  } else if (colours == 0x70) {
-    out += ";7";
-  } else {
-    if (attribute & 0x08) out += ";1";
-    if ((attribute & 0x07) == 0x01) out += ";4";
-  }
-  if (attribute & 0x80) out += ";5";
+  if (look.invisible) out += ";8";
+  if (look.reverse) out += ";7";
+  if (look.bright) out += ";1";
+  if (look.underline) out += ";4";
+  if (look.blink) out += ";5";
   return out;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "render/cp437.h"
+#include "render/monochrome.h"
 
 namespace intro {
 namespace {
@@ -27,17 +28,13 @@ TermColor colorOf(int pcColor, ColorDepth depth) {
 }
 
 Pen monochromePen(std::uint8_t attribute) {
+  const MonochromeLook look = monochromeLook(attribute);
   Pen pen;
-  const int colours = attribute & 0x77;
-  if (colours == 0x00) {
-    pen.invisible = true;
-  } else if (colours == 0x70) {
-    pen.reverse = true;
-  } else {
-    pen.bold = (attribute & 0x08) != 0;
-    pen.underline = (attribute & 0x07) == 0x01;
-  }
-  pen.blink = (attribute & 0x80) != 0;
+  pen.invisible = look.invisible;
+  pen.reverse = look.reverse;
+  pen.bold = look.bright;
+  pen.underline = look.underline;
+  pen.blink = look.blink;
   return pen;
 }
 
@@ -139,6 +136,17 @@ int deltaParameters(const Pen& from, const Pen& to, std::string* out) {
   return p.length();
 }
 
+// Whether going from `from` to `to` switches nothing off: no colour back to the default
+// and no rendition dropped.
+bool onlyAdds(const Pen& from, const Pen& to) {
+  if (from.foreground != to.foreground && to.foreground == kDefaultColor) return false;
+  if (from.background != to.background && to.background == kDefaultColor) return false;
+  for (const Flag& f : kFlags) {
+    if (from.*f.member && !(to.*f.member)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Pen penFor(std::uint8_t attribute, ColorDepth depth) {
@@ -151,12 +159,14 @@ Pen penFor(std::uint8_t attribute, ColorDepth depth) {
   return pen;
 }
 
-int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out) {
+int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out,
+              TerminalControls controls) {
   if (from && *from == to) return 0;
   const int reset = resetParameters(to, nullptr);
+  const bool canDelta = from && (controls != TerminalControls::vt100 || onlyAdds(*from, to));
   // A tie goes to the reset: it also clears anything the terminal might hold that the
   // pen does not describe.
-  const bool delta = from && deltaParameters(*from, to, nullptr) < reset;
+  const bool delta = canDelta && deltaParameters(*from, to, nullptr) < reset;
   const int length = delta ? deltaParameters(*from, to, nullptr) : reset;
   if (out) {
     *out += "\x1b[";
@@ -170,7 +180,7 @@ int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out) {
   return 3 + length;
 }
 
-Pen penForBlanks(const std::optional<Pen>& from, TermColor background) {
+Pen penForBlanks(const std::optional<Pen>& from, TermColor background, TerminalControls controls) {
   const Pen plain = backgroundPen(background);
   if (!from) return plain;
   if (from->background == background && from->blankShowsOnlyBackground()) return *from;
@@ -178,7 +188,9 @@ Pen penForBlanks(const std::optional<Pen>& from, TermColor background) {
   kept.background = background;
   kept.underline = false;
   kept.reverse = false;
-  return changePen(from, kept) < changePen(from, plain) ? kept : plain;
+  return changePen(from, kept, nullptr, controls) < changePen(from, plain, nullptr, controls)
+             ? kept
+             : plain;
 }
 
 CellLook lookOf(std::uint8_t code, const Pen& pen) {

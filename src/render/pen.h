@@ -7,6 +7,7 @@
 #include <string>
 
 #include "render/palette.h"
+#include "render/terminal_controls.h"
 
 namespace intro {
 
@@ -45,12 +46,16 @@ Pen penFor(std::uint8_t attribute, ColorDepth depth);
 // Bytes of the shortest SGR sequence ("\x1b[...m") that takes the terminal from `from`
 // (std::nullopt: unknown) to exactly `to`: a reset followed by what `to` needs, or only the
 // parts that differ. 0 when nothing changes. Appends the sequence to `out` when given.
-int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out = nullptr);
+// Where `controls` cannot switch one rendition off (the VT100), a change that drops one
+// starts with the reset.
+int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out = nullptr,
+              TerminalControls controls = TerminalControls::xterm);
 
 // The pen to write spaces of `background` with, starting from `from`: whatever `from`
 // shows on a space is kept when it already fits, otherwise only the background (and an
 // underline or reverse that would show) changes, or the pen is reset, whichever is shorter.
-Pen penForBlanks(const std::optional<Pen>& from, TermColor background);
+Pen penForBlanks(const std::optional<Pen>& from, TermColor background,
+                 TerminalControls controls = TerminalControls::xterm);
 
 // What one cell shows: a code page 437 glyph drawn with a pen. Cells that look alike
 // compare equal: every blank glyph is 0x20, and a blank that shows only its background

@@ -1,5 +1,7 @@
 #include "runtime/graphics_window.h"
 
+#include <algorithm>
+
 #include "runtime/run_error.h"
 
 namespace intro {
@@ -13,7 +15,9 @@ void GraphicsWindow::setLogicalWindow(const TextScreen& screen, double x1, doubl
                                       double y2, YDirection direction) {
   requireGraphics(screen);
   if (x1 == x2 || y1 == y2) fail(err::kIllegalFunctionCall);
-  window_ = Window{x1, y1, x2, y2, direction};
+  // The window is the rectangle the corners span, whichever corner comes first.
+  window_ =
+      Window{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), direction};
 }
 
 double GraphicsWindow::mapToPhysical(const TextScreen& screen, double value, Axis axis) const {
@@ -21,10 +25,10 @@ double GraphicsWindow::mapToPhysical(const TextScreen& screen, double value, Axi
   if (!window_) return value;
   const PixelSize size = graphicsPixelSize(screen.kind(), screen.mode().number);
   const Window& w = *window_;
-  if (axis == Axis::x) return (value - w.x1) / (w.x2 - w.x1) * (size.width - 1);
-  const double span = size.height - 1;
-  if (w.direction == YDirection::down) return (value - w.y1) / (w.y2 - w.y1) * span;
-  return (w.y2 - value) / (w.y2 - w.y1) * span;
+  if (axis == Axis::x) return (value - w.xMin) * ((size.width - 1) / (w.xMax - w.xMin));
+  const double heightSpan = size.height - 1;
+  const double fromTop = (value - w.yMin) * (heightSpan / (w.yMax - w.yMin));
+  return w.direction == YDirection::down ? fromTop : heightSpan - fromTop;
 }
 
 }  // namespace intro

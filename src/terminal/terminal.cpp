@@ -16,12 +16,22 @@ constexpr std::string_view kEnter =
     "\x1b[?25l"    // hide the cursor
     "\x1b[?7l"     // no autowrap: the bottom-right cell can be written, narrow rows clip
     "\x1b[0m\x1b[H\x1b[2J";
+// The screen is cleared before the alternate screen is left: where there is none (GNU
+// screen's default, a DEC terminal) the picture would stay and the shell's prompt land
+// in the middle of it; where there is one, the cleared screen is left at once.
 constexpr std::string_view kLeave =
     "\x1b[?2026l"  // in case a frame was cut off mid-update
     "\x1b[0m"
     "\x1b[?7h"
+    "\x1b[H\x1b[2J"
     "\x1b[?25h"
     "\x1b[?1049l";
+// A DEC terminal gets only its own modes: autowrap, and from the VT220 on the cursor's
+// visibility.
+constexpr std::string_view kEnterVt220 = "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kLeaveVt220 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?25h";
+constexpr std::string_view kEnterVt100 = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+constexpr std::string_view kLeaveVt100 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J";
 
 // What the signal handlers need, kept where async-signal-safe code can reach it.
 struct SignalState {
@@ -29,6 +39,8 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   int fd = -1;
+  std::string_view enter = kEnter;
+  std::string_view leave = kLeave;
   termios settings{};
   termios quiet{};
   int haveSettings = 0;
@@ -64,7 +76,7 @@ void restoreFromSignal(int sig) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
-    writeRaw(kLeave);
+    writeRaw(gSignal.leave);
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -80,7 +92,7 @@ void stopFromSignal(int) {
   const bool owned = gSignal.armed != 0;
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
-    writeRaw(kLeave);
+    writeRaw(gSignal.leave);
   }
   signal(SIGTSTP, SIG_DFL);
   sigset_t unblock;
@@ -92,7 +104,7 @@ void stopFromSignal(int) {
   install(SIGTSTP, stopFromSignal);
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
-    writeRaw(kEnter);
+    writeRaw(gSignal.enter);
   }
   gSignal.continued = 1;
   errno = saved;
@@ -161,10 +173,27 @@ class SignalHold {
 
 }  // namespace
 
-std::string_view TerminalSession::enterSequence() {
+std::string_view TerminalSession::enterSequence(TerminalControls controls) {
+  switch (controls) {
+    case TerminalControls::vt220:
+      return kEnterVt220;
+    case TerminalControls::vt100:
+      return kEnterVt100;
+    case TerminalControls::xterm:
+      break;
+  }
   return kEnter;
 }
-std::string_view TerminalSession::restoreSequence() {
+
+std::string_view TerminalSession::restoreSequence(TerminalControls controls) {
+  switch (controls) {
+    case TerminalControls::vt220:
+      return kLeaveVt220;
+    case TerminalControls::vt100:
+      return kLeaveVt100;
+    case TerminalControls::xterm:
+      break;
+  }
   return kLeave;
 }
 
@@ -190,9 +219,12 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
+TerminalSession::TerminalSession(int fd, ByteSink* out, TerminalControls controls)
+    : fd_(fd), out_(out), controls_(controls) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
+  gSignal.enter = enterSequence(controls_);
+  gSignal.leave = restoreSequence(controls_);
   gSignal.settings = saved_;
   gSignal.haveSettings = haveSettings_ ? 1 : 0;
   gSignal.quiet = saved_;
@@ -201,7 +233,7 @@ TerminalSession::TerminalSession(int fd, ByteSink* out) : fd_(fd), out_(out) {
   gSignal.armed = 1;
   active_ = true;
   if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
-  send(kEnter);
+  send(enterSequence(controls_));
 }
 
 TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
@@ -211,6 +243,8 @@ TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
   termios now{};
   const bool haveNow = tcgetattr(fd_, &now) == 0;
   gSignal.fd = fd_;
+  gSignal.enter = kEnter;
+  gSignal.leave = kLeave;
   gSignal.settings = saved_;
   gSignal.haveSettings = haveSettings_ ? 1 : 0;
   gSignal.quiet = haveNow ? now : saved_;
@@ -227,7 +261,7 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   // Still armed while the bytes go out: a signal meanwhile gives the terminal back itself.
-  send(kLeave);
+  send(restoreSequence(controls_));
   // Disarmed and not yet restored, a signal would end the program with echo off.
   const SignalHold hold;
   gSignal.armed = 0;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "render/terminal_controls.h"
 #include "terminal/byte_sink.h"
 
 namespace intro {
@@ -22,7 +23,10 @@ class TerminalSession {
   // the signal handlers must find it. The setup and restore sequences go through `out`
   // when given (a recording tee in front of the terminal), else straight to `fd`; from a
   // signal handler they always go straight to `fd`.
-  explicit TerminalSession(int fd, ByteSink* out = nullptr);
+  // `controls` are the sequences the terminal knows (render/terminal_controls.h): on a
+  // DEC terminal there is no alternate screen, so the screen is cleared at the end.
+  explicit TerminalSession(int fd, ByteSink* out = nullptr,
+                           TerminalControls controls = TerminalControls::xterm);
   // Takes over a terminal that the program before this one handed on without restoring
   // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
   // restore() gives back `startUpSettings`, the settings that program found; without
@@ -35,8 +39,9 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Leaves the alternate screen, shows the cursor, turns autowrap and echo back on.
-  // Idempotent.
+  // Clears the screen and leaves the alternate screen (so that where a terminal has none
+  // the picture does not stay under the prompt), shows the cursor, turns autowrap and echo
+  // back on. Idempotent.
   void restore();
   // The next program takes the terminal as it is: the restore on exit is dropped and
   // the signal handlers go back to their defaults.
@@ -46,8 +51,8 @@ class TerminalSession {
   const termios& savedSettings() const { return saved_; }
   bool hasSavedSettings() const { return haveSettings_; }
   // The bytes that take the terminal over and that give it back.
-  static std::string_view enterSequence();
-  static std::string_view restoreSequence();
+  static std::string_view enterSequence(TerminalControls controls = TerminalControls::xterm);
+  static std::string_view restoreSequence(TerminalControls controls = TerminalControls::xterm);
 
   // Terminal size in cells, or 0 when unknown.
   struct Size {
@@ -66,6 +71,7 @@ class TerminalSession {
 
   int fd_;
   ByteSink* out_ = nullptr;
+  TerminalControls controls_ = TerminalControls::xterm;
   termios saved_{};
   bool haveSettings_ = false;
   bool active_ = false;

@@ -193,10 +193,9 @@ MODULE_CASES = [
      {"intro: Error 258"}),
     ("4 GiB of code announced, 18 bytes there", module_file(module(code_size=0xFFFFFFFF)),
      {report(5, 1312)}),
-    ("code that is not executable", module_file(module(code=b"just some text\n")),
-     {report(206, 1344)}),
-    ("an executable of no machine", module_file(module(code=b"\x7fELF" + bytes(60))),
-     {report(206, 1344)}),
+    # Code for another system is refused only by a real start, which --no-handover skips.
+    ("code that is not executable", module_file(module(code=b"just some text\n")), {OK}),
+    ("an executable of no machine", module_file(module(code=b"\x7fELF" + bytes(60))), {OK}),
     ("a script for a missing interpreter", module_file(module(code=b"#!/no/such/shell\n")),
      {OK}),  # found out only by exec, which --no-handover does not reach
     ("the sample module", lambda s: None, {OK}),
@@ -216,7 +215,10 @@ class BadFilesTest(unittest.TestCase):
         lines = err.splitlines()
         got = lines[0] if lines else OK
         self.assertIn(got, allowed, f"{what}: stderr {err!r}")
-        self.assertLessEqual(len(lines), 1, f"{what}: one report at most")
+        self.assertLessEqual(len(lines), 2, f"{what}: one report at most, and its meaning")
+        if got is not OK:
+            self.assertEqual(len(lines), 2, f"{what}: the report is explained")
+            self.assertTrue(lines[1].startswith("intro: ") and "Error" not in lines[1], what)
         self.assertEqual(status, 0 if got is OK else 1, what)
         self.assertLess(rss_kb, MAX_RSS_KB, f"{what}: bounded memory")
         return seconds

@@ -40,6 +40,31 @@ class DocsTest(unittest.TestCase):
             heading = f.readline()
         self.assertIn(f'"{version}"', heading)
 
+    def test_the_tools_manual_page_and_help_agree_on_the_options(self):
+        tool = os.path.join(os.path.dirname(os.path.abspath(INTRO)), "intro-module")
+        help_text = subprocess.run([tool, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro-module.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        self.assertIn("--signature", options(help_text))
+        # Its examples run intro -C on the packed module.
+        self.assertEqual(options(manual) - {"-C"}, options(help_text))
+
+    def test_the_colour_rule_is_told_beside_colors_in_all_three(self):
+        help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro.1"), encoding="utf-8") as f:
+            manual = re.sub(r"\n\.[A-Z]+ ?", " ", f.read().replace("\\-", "-"))
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for name, text, anchor in (("--help", help_text, "--colors DEPTH"),
+                                   ("intro.1", manual, '--colors " DEPTH"'),
+                                   ("README", readme, "| `--colors DEPTH`")):
+            start = text.index(anchor)
+            rule = " ".join(text[start:start + 900].split())
+            for word in ("truecolor", "24bit", "direct", "linux", "brown", "xterm"):
+                self.assertIn(word, rule, f"{name}: the --colors default names {word}")
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())

@@ -131,7 +131,7 @@ class HandOverTest(unittest.TestCase):
                 if report is None:
                     self.assertEqual(status, 0, err)
                     continue
-                self.assertEqual(err.decode().strip().splitlines()[-1], "intro: " + report)
+                self.assertEqual(err.decode().splitlines()[0], "intro: " + report)
                 self.assertEqual(status, 1)
                 self.assertFalse(os.path.exists(self.path("block.bin")))
 
@@ -145,10 +145,10 @@ class HandOverTest(unittest.TestCase):
             with self.subTest(length=length):
                 self.write("MAIN.TBC", whole[:length])
                 _, status, _, err = self.intro()
-                self.assertEqual(err.decode().strip(), "intro: " + report)
+                self.assertEqual(err.decode().splitlines()[0], "intro: " + report)
         os.unlink(self.path("MAIN.TBC"))
         _, status, _, err = self.intro("--screenshot", self.path("x.txt"))
-        self.assertEqual(err.decode().strip(), "intro: Error 53  at pgm-ctr: 1280")
+        self.assertEqual(err.decode().splitlines()[0], "intro: Error 53  at pgm-ctr: 1280")
         self.assertEqual(status, 1)
         with open(self.path("x.txt"), encoding="utf-8") as f:
             self.assertIn("Error 53  at pgm-ctr: 1280 ", f.read())

@@ -47,7 +47,12 @@ def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
             child_setup()
         env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
         env.pop("NO_COLOR", None)
-        env.update(env_extra or {})
+        # A value of None removes the variable.
+        for name, value in (env_extra or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         os.execvpe(argv[0], argv, env)
     return pid, master
 

@@ -46,7 +46,11 @@ class Screen:
         self.pen = PLAIN
         self.main = self._blank()
         self.alt = self._blank()
-        self.snapshots = []  # the alternate screen each time it is left
+        # The alternate screen each time it is left, as it was shown before the clear of
+        # the restore (the clear that comes with autowrap back on: the intro's frames are
+        # drawn with autowrap off).
+        self.snapshots = []
+        self.before_restore = None
 
     def _blank(self):
         return [[(" ", PLAIN) for _ in range(self.columns)] for _ in range(self.rows)]
@@ -134,7 +138,9 @@ class Screen:
             for mode in args:
                 if mode == 1049:
                     if not on and self.alternate:
-                        self.snapshots.append([row[:] for row in self.alt])
+                        shown = self.before_restore or self.alt
+                        self.snapshots.append([row[:] for row in shown])
+                        self.before_restore = None
                     self.alternate = on
                 elif mode == 25:
                     self.cursor_visible = on
@@ -163,6 +169,8 @@ class Screen:
             else:
                 self.row = min(self.rows, n)
         elif final == "J" and args == [2]:
+            if self.alternate and self.autowrap:
+                self.before_restore = [row[:] for row in self.alt]
             for r in range(self.rows):
                 for c in range(self.columns):
                     self.grid[r][c] = self._erased()

@@ -23,6 +23,8 @@ std::vector<std::uint8_t> input;
 std::optional<CodePageFont> font;
 DisplayKind displayKind = DisplayKind::vga;
 BrowserRun run;
+// A monochrome display shows its cells by the monochrome rule, as its .png does.
+ColorDepth runDepth = ColorDepth::truecolor;
 std::string report;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
 std::vector<std::uint32_t> rgba;
@@ -72,6 +74,7 @@ int intro_run(std::int32_t size) {
   if (size >= 0)
     article.emplace(input.begin(), input.begin() + std::min<std::size_t>(size, input.size()));
   run = runInBrowser(article, displayKind);
+  runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
   report.clear();
   if (run.outcome.end == IntroOutcome::End::fatalError) {
     report = fatalErrorReportText(run.outcome.error);
@@ -96,8 +99,8 @@ int intro_frame_blinks(int index) {
 const std::uint8_t* intro_frame_pixels(int index, int blinkHidden) {
   const RecordedFrame* frame = frameAt(index);
   if (!frame || !font) return nullptr;
-  const IndexedImage image =
-      rasterizeVga(frame->screen, *font, blinkHidden ? BlinkPhase::hidden : BlinkPhase::shown);
+  const IndexedImage image = rasterizeVga(frame->screen, *font, runDepth,
+                                          blinkHidden ? BlinkPhase::hidden : BlinkPhase::shown);
   // Each pixel is one 32-bit store of its colour as the canvas's R, G, B, A bytes in a
   // little-endian memory.
   std::array<std::uint32_t, 16> palette{};

@@ -1,0 +1,26 @@
+#pragma once
+// The facts behind the line that explains a run-time error (intro/error_explanation.h),
+// gathered from the machine once the run has ended: the directory the run worked in
+// and, for an error of the hand-over, what the module checks find in MAIN.TBC now.
+
+#include <string>
+
+#include "intro/error_explanation.h"
+#include "intro/module_header.h"
+#include "runtime/file_system.h"
+#include "runtime/run_error.h"
+
+namespace intro {
+
+// What the module checks found behind an error of the hand-over, as `intro-module
+// inspect` words it: from the error's position where it tells (a file ending within its
+// code, data or text constants), else from a fresh look at the start of MAIN.TBC (the
+// header, and for a refused start whether the code is for this platform), reading no
+// more than the header and the first bytes of the code. ModuleFault::none when nothing
+// more can be told.
+ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& host);
+
+// The current directory and, for an error raised at the hand-over, moduleFaultOf.
+ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host);
+
+}  // namespace intro
