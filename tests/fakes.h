@@ -2,6 +2,7 @@
 // The fakes the model's tests drive it with: a display that records every frame, a
 // file system held in memory, and a module starter that records what it was given.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -108,11 +109,27 @@ class RecordingModuleStarter final : public ModuleStarter {
 
   ModuleHost host() override { return facts; }
   TerminalHandBack terminalHandBack() override { return handBack; }
-  void start(std::span<const std::uint8_t> code, std::span<const std::uint8_t> image) override {
+  // Reads the code through the file, as a platform without a faster way would.
+  std::uint64_t takeCode(InputFile& file, std::uint32_t size) override {
+    code_.clear();
+    std::uint8_t chunk[4096];
+    while (code_.size() < size) {
+      const std::size_t want = std::min<std::size_t>(sizeof chunk, size - code_.size());
+      const InputFile::ReadResult r = file.read(std::span(chunk, want));
+      if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
+      if (r.bytes == 0) break;
+      code_.insert(code_.end(), chunk, chunk + r.bytes);
+    }
+    return code_.size();
+  }
+  void start(std::span<const std::uint8_t> image) override {
     if (onStart) onStart();
     if (refuseWith) fail(*refuseWith);
-    started = Start{{code.begin(), code.end()}, {image.begin(), image.end()}};
+    started = Start{code_, {image.begin(), image.end()}};
   }
+
+ private:
+  std::vector<std::uint8_t> code_;
 };
 
 }  // namespace intro::testing

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include <type_traits>
 
 #include "host/machine.h"
+#include "host/posix_file_system.h"
 #include "runtime/run_error.h"
 
 extern char** environ;
@@ -97,20 +100,52 @@ void writeAllBytes(int fd, std::span<const std::uint8_t> bytes) {
   }
 }
 
-// A memory file holding `bytes`, sealed so that nobody can change it any more, its
-// offset back at 0.
-int sealedMemoryFile(const char* name, unsigned flags, std::span<const std::uint8_t> bytes) {
+int memoryFile(const char* name, unsigned flags) {
   int fd = ::memfd_create(name, flags | MFD_ALLOW_SEALING);
   if (fd < 0 && errno == EINVAL && (flags & kMfdExec) != 0) {
     fd = ::memfd_create(name, (flags & ~kMfdExec) | MFD_ALLOW_SEALING);
   }
   if (fd < 0) failFromErrno(errno);
-  Descriptor owned(fd);
-  writeAllBytes(fd, bytes);
+  return fd;
+}
+
+// Nobody can change the file any more; its offset is back at 0.
+void seal(int fd) {
   constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
   if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) failFromErrno(errno);
   if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
+}
+
+// A memory file holding `bytes`, sealed.
+int sealedMemoryFile(const char* name, unsigned flags, std::span<const std::uint8_t> bytes) {
+  Descriptor owned(memoryFile(name, flags));
+  writeAllBytes(owned.get(), bytes);
+  seal(owned.get());
   return owned.release();
+}
+
+// The kernel's ways of copying between two files, tried in this order until it says it
+// cannot for these two (another file system, a pipe, an old kernel).
+enum class KernelCopy { copyFileRange, sendFile, none };
+
+constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+bool cannotCopyThisWay(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+ssize_t copyInKernel(KernelCopy how, int from, int to, std::size_t count) {
+  if (how == KernelCopy::copyFileRange) {
+    return ::copy_file_range(from, nullptr, to, nullptr, count, 0);
+  }
+  return ::sendfile(to, from, nullptr, count);
+}
+
+// The memory file that cannot grow is a shortage; anything else is the source's fault.
+[[noreturn]] void failCopy(int error) {
+  if (error == ENOMEM || error == ENOSPC || error == EFBIG) fail(err::kOutOfMemory);
+  fail(errorNumberFor(failureOfErrno(error), err::kOutOfMemory));
 }
 
 // The seals already refuse every write; a descriptor opened for reading only says so to
@@ -161,6 +196,39 @@ void execute(int codeFd) {
 
 }  // namespace
 
+std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size) {
+  std::uint64_t done = 0;
+  const int in = descriptorOf(from);
+  KernelCopy how = in >= 0 ? KernelCopy::copyFileRange : KernelCopy::none;
+  while (done < size && how != KernelCopy::none) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kMaxKernelCopy));
+    const ssize_t n = copyInKernel(how, in, to, want);
+    if (n > 0) {
+      done += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    // Some kernels answer 0 from copy_file_range where they cannot copy; sendfile's 0 is
+    // the end of the file.
+    if (n == 0 && how == KernelCopy::sendFile) return done;
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing here waits for input: a pipe without data yet has ended.
+    if (n < 0 && errno == EAGAIN) return done;
+    if (n < 0 && !cannotCopyThisWay(errno)) failCopy(errno);
+    how = how == KernelCopy::copyFileRange ? KernelCopy::sendFile : KernelCopy::none;
+  }
+  std::uint8_t chunk[kCopyChunk];
+  while (done < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kCopyChunk));
+    const InputFile::ReadResult r = from.read(std::span(chunk, want));
+    if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
+    if (r.bytes == 0) break;
+    writeAllBytes(to, std::span<const std::uint8_t>(chunk, r.bytes));
+    done += r.bytes;
+  }
+  return done;
+}
+
 bool isStartableCode(std::span<const std::uint8_t> code) {
   if (isScript(code)) return true;
   using ElfHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
@@ -196,12 +264,33 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
   return handBack;
 }
 
-void ExecModuleStarter::start(std::span<const std::uint8_t> code,
-                              std::span<const std::uint8_t> image) {
-  if (!isStartableCode(code)) fail(err::kModuleNotFit);
+ExecModuleStarter::~ExecModuleStarter() {
+  if (codeFd_ >= 0) ::close(codeFd_);
+}
+
+std::uint64_t ExecModuleStarter::takeCode(InputFile& file, std::uint32_t size) {
+  Descriptor code(memoryFile(kModuleArgv0, kMfdExec | MFD_CLOEXEC));
+  const std::uint64_t taken = copyIntoFile(code.get(), file, size);
+  // The start of the code tells what it is; the rest stays in the kernel.
+  std::uint8_t head[sizeof(Elf64_Ehdr)];
+  const ssize_t n = ::pread(code.get(), head, sizeof head, 0);
+  if (n < 0) failFromErrno(errno);
+  const std::span<const std::uint8_t> start(head, static_cast<std::size_t>(n));
+  startable_ = isStartableCode(start);
+  script_ = isScript(start);
+  seal(code.get());
+  if (codeFd_ >= 0) ::close(codeFd_);
+  codeFd_ = code.release();
+  return taken;
+}
+
+void ExecModuleStarter::start(std::span<const std::uint8_t> image) {
+  Descriptor codeFd(codeFd_);
+  codeFd_ = -1;
+  if (codeFd.get() < 0 || !startable_) fail(err::kModuleNotFit);
   Descriptor imageFd(readOnlyReopen(sealedMemoryFile("hand-over", MFD_CLOEXEC, image)));
-  const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
-  Descriptor codeFd(sealedMemoryFile(kModuleArgv0, codeFlags, code));
+  // The kernel hands a script's interpreter /dev/fd/N: that descriptor must outlive exec.
+  if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failFromErrno(errno);
   if (mode_ == StartMode::checkOnly) return;
   arrangeDescriptors(imageFd, codeFd);
   execute(codeFd.get());

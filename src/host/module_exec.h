@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "intro/module_starter.h"
+#include "runtime/file_system.h"
 #include "terminal/terminal.h"
 
 namespace intro {
@@ -30,11 +31,22 @@ enum class StartMode {
   checkOnly,  // everything is prepared and checked, then start() returns
 };
 
+// Copies the next `size` bytes of `from` to `to` at its offset, inside the kernel where
+// it can (copy_file_range, else sendfile, for a file PosixFileSystem opened), else through
+// a bounded buffer, so that no copy of the bytes is ever held in this process. `from` is
+// left just after them. Returns the bytes copied, fewer than `size` only where `from`
+// ends. Raises ServiceFailure 7 when `to` has no room, the error number of a read
+// failure otherwise.
+std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size);
+
 class ExecModuleStarter final : public ModuleStarter {
  public:
   // `session` is the terminal the intro drew on; null when it ran headless.
   ExecModuleStarter(StartMode mode, const TerminalSession* session)
       : mode_(mode), session_(session) {}
+  ~ExecModuleStarter() override;
+  ExecModuleStarter(const ExecModuleStarter&) = delete;
+  ExecModuleStarter& operator=(const ExecModuleStarter&) = delete;
 
   // The memory the kernel reports as available (a kernel that reports nothing refuses
   // no module); a numeric coprocessor is always there.
@@ -42,15 +54,21 @@ class ExecModuleStarter final : public ModuleStarter {
   // The settings the session found, and that the alternate screen is on and the cursor
   // hidden; for a headless run only that it was headless.
   TerminalHandBack terminalHandBack() override;
-  // Error 206 when the code is no startable image or exec refuses it, 7 when the kernel
-  // has no room or no descriptor for the memory files. The terminal is left alone: an
-  // exec runs no exit handlers and resets every caught signal, and a failed start must
-  // still give the terminal back through the normal end.
-  void start(std::span<const std::uint8_t> code, std::span<const std::uint8_t> image) override;
+  // The code goes into an anonymous memory file by copyIntoFile and is sealed there;
+  // error 7 when the kernel has no room or no descriptor for it.
+  std::uint64_t takeCode(InputFile& file, std::uint32_t size) override;
+  // Error 206 when the code taken is no startable image or exec refuses it, 7 when the
+  // kernel has no room or no descriptor for the image's memory file. The terminal is left
+  // alone: an exec runs no exit handlers and resets every caught signal, and a failed
+  // start must still give the terminal back through the normal end.
+  void start(std::span<const std::uint8_t> image) override;
 
  private:
   StartMode mode_;
   const TerminalSession* session_;
+  int codeFd_ = -1;  // the sealed memory file holding the code, once taken
+  bool startable_ = false;
+  bool script_ = false;
 };
 
 // For the module: the whole hand-over image from `fd`, read from offset 0.

@@ -48,6 +48,18 @@ Bytes loadSection(Runtime& rt, InputFile& file, std::uint32_t size, CodePosition
   });
 }
 
+// The code goes from the file to where it will run without passing through the
+// program's memory: a large module costs its size once, and only outside the program.
+void takeCode(Runtime& rt, InputFile& file, ModuleStarter& starter, std::uint32_t size) {
+  rt.step(pos::kModuleCode, [&] {
+    try {
+      if (starter.takeCode(file, size) < size) fail(errorNumberOf(ModuleFault::truncatedCode));
+    } catch (const std::bad_alloc&) {
+      fail(err::kOutOfMemory);
+    }
+  });
+}
+
 std::unique_ptr<InputFile> openModule(Runtime& rt, FileSystem& files, const std::string& name) {
   return rt.step(pos::kModuleOpen, [&] {
     FileSystem::OpenResult opened = files.openForReading(name);
@@ -103,8 +115,7 @@ void chainToMain(Runtime& rt, FileSystem& files, ModuleStarter& starter, const H
 
   HandOverImage image;
   image.block = block;
-  const Bytes code =
-      loadSection(rt, *file, header.codeSize, pos::kModuleCode, ModuleFault::truncatedCode);
+  takeCode(rt, *file, starter, header.codeSize);
   image.data =
       loadSection(rt, *file, header.dataSize, pos::kModuleData, ModuleFault::truncatedData);
   image.text =
@@ -116,7 +127,7 @@ void chainToMain(Runtime& rt, FileSystem& files, ModuleStarter& starter, const H
   rt.step(pos::kModuleStart, [&] {
     const Bytes bytes = placeImage(image);
     rt.present(FrameKind::final);
-    starter.start(code, bytes);
+    starter.start(bytes);
   });
 }
 
