@@ -226,7 +226,8 @@ int run(const Options& options) {
   PosixFileSystem files;
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            session.get());
+                            session.get(),
+                            terminalDisplay ? terminalDisplay->renderer().caps() : TerminalCaps{});
   IntroPorts ports{files, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
   const IntroOutcome outcome = runIntro(rt, ports);
 

@@ -199,5 +199,32 @@ TEST(ModuleExec, TerminalSettingsComeBackOnlyAsAWholeRecord) {
   EXPECT_FALSE(startUpSettingsOf(handBack));
 }
 
+TEST(ModuleExec, TheDrawingCapabilitiesGoOverByTheirCodes) {
+  struct Case {
+    std::uint8_t code;
+    std::optional<ColorDepth> depth;
+  };
+  const Case cases[] = {
+      {0, std::nullopt},       {1, ColorDepth::none},     {2, ColorDepth::monochrome},
+      {3, ColorDepth::ansi16}, {4, ColorDepth::xterm256}, {5, ColorDepth::truecolor},
+      {6, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    TerminalHandBack handBack;
+    handBack.colourDepth = c.code;
+    handBack.backColourErase = c.code % 2 == 1;
+    handBack.synchronizedUpdate = c.code % 2 == 0;
+    const std::optional<TerminalCaps> caps = drawingCapsOf(handBack);
+    ASSERT_EQ(caps.has_value(), c.depth.has_value()) << int{c.code};
+    if (!caps) continue;
+    EXPECT_EQ(caps->depth, *c.depth) << int{c.code};
+    EXPECT_EQ(caps->backColorErase, handBack.backColourErase) << int{c.code};
+    EXPECT_EQ(caps->synchronizedUpdate, handBack.synchronizedUpdate) << int{c.code};
+  }
+  // A headless run tells nothing about drawing.
+  ExecModuleStarter headless(StartMode::checkOnly, nullptr, TerminalCaps{});
+  EXPECT_FALSE(drawingCapsOf(headless.terminalHandBack()));
+}
+
 }  // namespace
 }  // namespace intro

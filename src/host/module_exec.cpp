@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
@@ -34,6 +35,10 @@ constexpr unsigned kMfdExec = 0x0010U;
 #endif
 
 constexpr char kModuleArgv0[] = "MAIN.TBC";
+
+// The colour-depth codes of the hand-back are the position here plus one; 0 says nothing.
+constexpr ColorDepth kDepthCodes[] = {ColorDepth::none, ColorDepth::monochrome, ColorDepth::ansi16,
+                                      ColorDepth::xterm256, ColorDepth::truecolor};
 
 #if defined(__x86_64__)
 constexpr int kMachine = EM_X86_64;
@@ -257,6 +262,10 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
   }
   handBack.alternateScreen = true;
   handBack.cursorHidden = true;
+  const auto* depth = std::find(std::begin(kDepthCodes), std::end(kDepthCodes), caps_.depth);
+  handBack.colourDepth = static_cast<std::uint8_t>(depth - std::begin(kDepthCodes) + 1);
+  handBack.backColourErase = caps_.backColorErase;
+  handBack.synchronizedUpdate = caps_.synchronizedUpdate;
   if (session_->hasSavedSettings()) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&session_->savedSettings());
     handBack.settings.assign(raw, raw + sizeof(termios));
@@ -326,6 +335,17 @@ std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack) {
   termios settings{};
   std::memcpy(&settings, handBack.settings.data(), sizeof settings);
   return settings;
+}
+
+std::optional<TerminalCaps> drawingCapsOf(const TerminalHandBack& handBack) {
+  if (handBack.colourDepth == 0 || handBack.colourDepth > std::size(kDepthCodes)) {
+    return std::nullopt;
+  }
+  TerminalCaps caps;
+  caps.depth = kDepthCodes[handBack.colourDepth - 1];
+  caps.backColorErase = handBack.backColourErase;
+  caps.synchronizedUpdate = handBack.synchronizedUpdate;
+  return caps;
 }
 
 }  // namespace intro

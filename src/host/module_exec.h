@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "intro/module_starter.h"
+#include "render/frame_renderer.h"
 #include "runtime/file_system.h"
 #include "terminal/terminal.h"
 
@@ -41,9 +42,10 @@ std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size);
 
 class ExecModuleStarter final : public ModuleStarter {
  public:
-  // `session` is the terminal the intro drew on; null when it ran headless.
-  ExecModuleStarter(StartMode mode, const TerminalSession* session)
-      : mode_(mode), session_(session) {}
+  // `session` is the terminal the intro drew on, null when it ran headless; `caps` how
+  // it drew there, handed on so that the module draws the same way.
+  ExecModuleStarter(StartMode mode, const TerminalSession* session, TerminalCaps caps = {})
+      : mode_(mode), session_(session), caps_(caps) {}
   ~ExecModuleStarter() override;
   ExecModuleStarter(const ExecModuleStarter&) = delete;
   ExecModuleStarter& operator=(const ExecModuleStarter&) = delete;
@@ -51,8 +53,9 @@ class ExecModuleStarter final : public ModuleStarter {
   // The memory the kernel reports as available (a kernel that reports nothing refuses
   // no module); a numeric coprocessor is always there.
   ModuleHost host() override;
-  // The settings the session found, and that the alternate screen is on and the cursor
-  // hidden; for a headless run only that it was headless.
+  // The settings the session found, that the alternate screen is on and the cursor
+  // hidden, and the colour depth and capabilities drawn with; for a headless run only
+  // that it was headless.
   TerminalHandBack terminalHandBack() override;
   // The code goes into an anonymous memory file by copyIntoFile and is sealed there;
   // error 7 when the kernel has no room or no descriptor for it.
@@ -66,6 +69,7 @@ class ExecModuleStarter final : public ModuleStarter {
  private:
   StartMode mode_;
   const TerminalSession* session_;
+  TerminalCaps caps_;
   int codeFd_ = -1;  // the sealed memory file holding the code, once taken
   bool startable_ = false;
   bool script_ = false;
@@ -80,5 +84,9 @@ ImageRead readHandOverImage(int fd = kHandOverFd);
 
 // The terminal settings in a hand-back, when they are this platform's settings record.
 std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack);
+
+// How the program before drew on the terminal (colour depth, back-colour erase,
+// synchronized updates; the size stays the default), when the hand-back says so.
+std::optional<TerminalCaps> drawingCapsOf(const TerminalHandBack& handBack);
 
 }  // namespace intro

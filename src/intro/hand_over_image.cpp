@@ -29,6 +29,9 @@ constexpr std::size_t kStartUpColumnsAt = 4010;
 constexpr std::uint8_t kAlternateScreenBit = 0x01;
 constexpr std::uint8_t kHeadlessBit = 0x02;
 constexpr std::uint8_t kCursorHiddenBit = 0x04;
+constexpr std::uint8_t kBackColourEraseBit = 0x08;
+constexpr std::uint8_t kSynchronizedUpdateBit = 0x10;
+constexpr std::size_t kColourDepthAt = 1;
 
 // The kind codes are part of the layout: they must not follow the enum's order.
 constexpr std::array<DisplayKind, 7> kKindCodes{
@@ -63,9 +66,11 @@ void writeScreen(std::span<std::uint8_t> out, const ScreenState& s) {
 }
 
 void writeTerminal(std::span<std::uint8_t> out, const TerminalHandBack& t) {
-  out[0] = static_cast<std::uint8_t>((t.alternateScreen ? kAlternateScreenBit : 0) |
-                                     (t.headless ? kHeadlessBit : 0) |
-                                     (t.cursorHidden ? kCursorHiddenBit : 0));
+  out[0] = static_cast<std::uint8_t>(
+      (t.alternateScreen ? kAlternateScreenBit : 0) | (t.headless ? kHeadlessBit : 0) |
+      (t.cursorHidden ? kCursorHiddenBit : 0) | (t.backColourErase ? kBackColourEraseBit : 0) |
+      (t.synchronizedUpdate ? kSynchronizedUpdateBit : 0));
+  out[kColourDepthAt] = t.colourDepth;
   le::put16(out, 2, static_cast<std::uint16_t>(t.settings.size()));
   std::copy(t.settings.begin(), t.settings.end(), out.begin() + kImageTerminalFixedSize);
 }
@@ -105,7 +110,8 @@ std::optional<ScreenState> readScreen(std::span<const std::uint8_t> in) {
   return s;
 }
 
-std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in) {
+std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in,
+                                             std::uint16_t version) {
   if (in.size() < kImageTerminalFixedSize) return std::nullopt;
   const std::size_t settingsSize = le::get16(in, 2);
   if (in.size() < kImageTerminalFixedSize + settingsSize) return std::nullopt;
@@ -113,6 +119,12 @@ std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in) {
   t.alternateScreen = (in[0] & kAlternateScreenBit) != 0;
   t.headless = (in[0] & kHeadlessBit) != 0;
   t.cursorHidden = (in[0] & kCursorHiddenBit) != 0;
+  // Layout 1 left these bits and the byte reserved.
+  if (version >= 2) {
+    t.backColourErase = (in[0] & kBackColourEraseBit) != 0;
+    t.synchronizedUpdate = (in[0] & kSynchronizedUpdateBit) != 0;
+    t.colourDepth = in[kColourDepthAt];
+  }
   const auto settings = in.subspan(kImageTerminalFixedSize, settingsSize);
   t.settings.assign(settings.begin(), settings.end());
   return t;
@@ -129,7 +141,10 @@ std::string_view fixedPartProblem(std::span<const std::uint8_t> in) {
   if (!std::equal(kImageMagic.begin(), kImageMagic.end(), in.begin() + kHandOverBlockSize)) {
     return "no hand-over image magic";
   }
-  if (le::get16(in, 22) != kHandOverImageVersion) return "unknown layout version";
+  const std::uint16_t version = le::get16(in, 22);
+  if (version < kOldestHandOverImageVersion || version > kHandOverImageVersion) {
+    return "unknown layout version";
+  }
   if (le::get16(in, 24) != kBlockSignature) return "another shared-block signature";
   const std::size_t fixedSize = le::get16(in, 26);
   if (fixedSize < kImageFixedSize) return "fixed part too short";
@@ -181,7 +196,8 @@ ImageParse parseHandOverImage(std::span<const std::uint8_t> bytes) {
   const Section terminalAt = getSection(bytes, 56);
   auto screen = readScreen(bytes.subspan(screenAt.offset, screenAt.size));
   if (!screen) return {std::nullopt, "screen state no text screen could hold"};
-  auto terminal = readTerminal(bytes.subspan(terminalAt.offset, terminalAt.size));
+  auto terminal =
+      readTerminal(bytes.subspan(terminalAt.offset, terminalAt.size), le::get16(bytes, 22));
   if (!terminal) return {std::nullopt, "terminal section too short"};
   image.screen = *screen;
   image.terminal = std::move(*terminal);
