@@ -36,7 +36,10 @@ ErrorNumber startError(ModuleStarter& starter, const Bytes& code) {
   try {
     const auto size = static_cast<std::uint32_t>(code.size());
     if (starter.takeCode(*file, size) != size) return err::kIllegalFunctionCall;
-    starter.start(bytesOf("image"));
+    ImageFrame image;
+    image.head = bytesOf("image");
+    image.tailAt = image.head.size();
+    starter.start(image);
   } catch (const ServiceFailure& failure) {
     return failure.number;
   }

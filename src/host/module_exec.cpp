@@ -121,13 +121,12 @@ void seal(int fd) {
   if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
 }
 
-// A memory file holding `bytes`, sealed.
-int sealedMemoryFile(const char* name, unsigned flags, std::span<const std::uint8_t> bytes) {
-  Descriptor owned(memoryFile(name, flags));
-  writeAllBytes(owned.get(), bytes);
-  seal(owned.get());
-  return owned.release();
+void writeAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t at) {
+  if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
+  writeAllBytes(fd, bytes);
 }
+
+constexpr char kImageName[] = "hand-over";
 
 // The kernel's ways of copying between two files, tried in this order until it says it
 // cannot for these two (another file system, a pipe, an old kernel).
@@ -275,6 +274,7 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
 
 ExecModuleStarter::~ExecModuleStarter() {
   if (codeFd_ >= 0) ::close(codeFd_);
+  if (imageFd_ >= 0) ::close(imageFd_);
 }
 
 std::uint64_t ExecModuleStarter::takeCode(InputFile& file, std::uint32_t size) {
@@ -293,11 +293,24 @@ std::uint64_t ExecModuleStarter::takeCode(InputFile& file, std::uint32_t size) {
   return taken;
 }
 
-void ExecModuleStarter::start(std::span<const std::uint8_t> image) {
+std::uint64_t ExecModuleStarter::placeInImage(InputFile& file, std::uint32_t size,
+                                              std::uint64_t at) {
+  if (imageFd_ < 0) imageFd_ = memoryFile(kImageName, MFD_CLOEXEC);
+  if (::lseek(imageFd_, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
+  return copyIntoFile(imageFd_, file, size);
+}
+
+void ExecModuleStarter::start(const ImageFrame& image) {
   Descriptor codeFd(codeFd_);
   codeFd_ = -1;
+  Descriptor imageFd(imageFd_);
+  imageFd_ = -1;
   if (codeFd.get() < 0 || !startable_) fail(err::kModuleNotFit);
-  Descriptor imageFd(readOnlyReopen(sealedMemoryFile("hand-over", MFD_CLOEXEC, image)));
+  if (imageFd.get() < 0) imageFd.reset(memoryFile(kImageName, MFD_CLOEXEC));
+  writeAllAt(imageFd.get(), image.head, 0);
+  writeAllAt(imageFd.get(), image.tail, image.tailAt);
+  seal(imageFd.get());
+  imageFd.reset(readOnlyReopen(imageFd.release()));
   // The kernel hands a script's interpreter /dev/fd/N: that descriptor must outlive exec.
   if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failFromErrno(errno);
   if (mode_ == StartMode::checkOnly) return;

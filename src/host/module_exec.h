@@ -60,17 +60,20 @@ class ExecModuleStarter final : public ModuleStarter {
   // The code goes into an anonymous memory file by copyIntoFile and is sealed there;
   // error 7 when the kernel has no room or no descriptor for it.
   std::uint64_t takeCode(InputFile& file, std::uint32_t size) override;
+  // The image is built in a second memory file, its parts copied as the code is.
+  std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t at) override;
   // Error 206 when the code taken is no startable image or exec refuses it, 7 when the
   // kernel has no room or no descriptor for the image's memory file. The terminal is left
   // alone: an exec runs no exit handlers and resets every caught signal, and a failed
   // start must still give the terminal back through the normal end.
-  void start(std::span<const std::uint8_t> image) override;
+  void start(const ImageFrame& image) override;
 
  private:
   StartMode mode_;
   const TerminalSession* session_;
   TerminalCaps caps_;
-  int codeFd_ = -1;  // the sealed memory file holding the code, once taken
+  int codeFd_ = -1;   // the sealed memory file holding the code, once taken
+  int imageFd_ = -1;  // the image's memory file, once a part is placed
   bool startable_ = false;
   bool script_ = false;
 };

@@ -157,32 +157,44 @@ std::string_view fixedPartProblem(std::span<const std::uint8_t> in) {
 
 }  // namespace
 
-std::vector<std::uint8_t> HandOverImage::serialize() const {
-  const auto size32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-  const Section dataAt{size32(kImageFixedSize), size32(data.size())};
-  const Section textAt{dataAt.offset + dataAt.size, size32(text.size())};
+ImageFrame HandOverImage::frame(std::uint64_t dataSize, std::uint64_t textSize) const {
+  const auto size32 = [](std::uint64_t n) { return static_cast<std::uint32_t>(n); };
+  const Section dataAt{size32(kImageFixedSize), size32(dataSize)};
+  const Section textAt{dataAt.offset + dataAt.size, size32(textSize)};
   const Section screenAt{textAt.offset + textAt.size, size32(kImageScreenSize)};
   const Section terminalAt{screenAt.offset + screenAt.size,
                            size32(kImageTerminalFixedSize + terminal.settings.size())};
-  std::vector<std::uint8_t> out(terminalAt.offset + terminalAt.size);
-  const std::span<std::uint8_t> bytes(out);
-
+  ImageFrame out;
+  out.head.resize(kImageFixedSize);
+  const std::span<std::uint8_t> head(out.head);
   const auto blockBytes = block.serialize();
-  std::copy(blockBytes.begin(), blockBytes.end(), out.begin());
-  std::copy(kImageMagic.begin(), kImageMagic.end(), out.begin() + kHandOverBlockSize);
-  le::put16(bytes, 22, kHandOverImageVersion);
-  le::put16(bytes, 24, kBlockSignature);
-  le::put16(bytes, 26, static_cast<std::uint16_t>(kImageFixedSize));
-  le::put32(bytes, 28, size32(out.size()));
-  putSection(bytes, 32, dataAt);
-  putSection(bytes, 40, textAt);
-  putSection(bytes, 48, screenAt);
-  putSection(bytes, 56, terminalAt);
+  std::copy(blockBytes.begin(), blockBytes.end(), out.head.begin());
+  std::copy(kImageMagic.begin(), kImageMagic.end(), out.head.begin() + kHandOverBlockSize);
+  le::put16(head, 22, kHandOverImageVersion);
+  le::put16(head, 24, kBlockSignature);
+  le::put16(head, 26, static_cast<std::uint16_t>(kImageFixedSize));
+  le::put32(head, 28, terminalAt.offset + terminalAt.size);
+  putSection(head, 32, dataAt);
+  putSection(head, 40, textAt);
+  putSection(head, 48, screenAt);
+  putSection(head, 56, terminalAt);
+  out.dataAt = dataAt.offset;
+  out.textAt = textAt.offset;
+  out.tailAt = screenAt.offset;
 
-  std::copy(data.begin(), data.end(), out.begin() + dataAt.offset);
-  std::copy(text.begin(), text.end(), out.begin() + textAt.offset);
-  writeScreen(bytes.subspan(screenAt.offset, screenAt.size), screen);
-  writeTerminal(bytes.subspan(terminalAt.offset, terminalAt.size), terminal);
+  out.tail.resize(screenAt.size + terminalAt.size);
+  const std::span<std::uint8_t> tail(out.tail);
+  writeScreen(tail.first(screenAt.size), screen);
+  writeTerminal(tail.subspan(screenAt.size), terminal);
+  return out;
+}
+
+std::vector<std::uint8_t> HandOverImage::serialize() const {
+  const ImageFrame parts = frame(data.size(), text.size());
+  std::vector<std::uint8_t> out(parts.head);
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), parts.tail.begin(), parts.tail.end());
   return out;
 }
 

@@ -55,6 +55,18 @@ struct TerminalHandBack {
   friend bool operator==(const TerminalHandBack&, const TerminalHandBack&) = default;
 };
 
+// An image around the module's data and text constants, for a writer that copies those
+// straight from the module file: `head` (the block and the directory) goes at offset 0,
+// the data at `dataAt`, the text constants at `textAt`, `tail` (the screen and terminal
+// sections) at `tailAt`, which is also where the image ends without it.
+struct ImageFrame {
+  std::vector<std::uint8_t> head;
+  std::uint64_t dataAt = 0;
+  std::uint64_t textAt = 0;
+  std::uint64_t tailAt = 0;
+  std::vector<std::uint8_t> tail;
+};
+
 struct HandOverImage {
   HandOverBlock block;
   std::vector<std::uint8_t> data;
@@ -65,6 +77,9 @@ struct HandOverImage {
   // Precondition: data and text together at most kMaxImageModuleBytes, settings at most
   // 65535 bytes.
   std::vector<std::uint8_t> serialize() const;
+  // The same image but for data and text constants of the sizes given (`data` and `text`
+  // are not looked at). Same precondition, with those sizes.
+  ImageFrame frame(std::uint64_t dataSize, std::uint64_t textSize) const;
   friend bool operator==(const HandOverImage&, const HandOverImage&) = default;
 };
 

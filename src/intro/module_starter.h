@@ -28,11 +28,17 @@ class ModuleStarter {
   // a read failure.
   virtual std::uint64_t takeCode(InputFile& file, std::uint32_t size) = 0;
 
-  // Starts the code taken in the program's place, handing it `image`; on success it does
-  // not return. Raises ServiceFailure 206 when the platform cannot start the code, 7 when
-  // there is no room to place the image. A starter that only checks returns normally once
-  // it has found the module fit to start.
-  virtual void start(std::span<const std::uint8_t> image) = 0;
+  // Places the next `size` bytes of `file` (the module's data or its text constants) at
+  // offset `at` of the hand-over image, taken as the code is. Returns the bytes placed,
+  // fewer than `size` only where the file ends; raises as takeCode does.
+  virtual std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t at) = 0;
+
+  // Starts the code taken in the program's place, handing it the image: `image.head`
+  // at its start, the parts placed, and `image.tail` at `image.tailAt`. On success it
+  // does not return. Raises ServiceFailure 206 when the platform cannot start the code, 7
+  // when there is no room to place the image. A starter that only checks returns
+  // normally once it has found the module fit to start.
+  virtual void start(const ImageFrame& image) = 0;
 };
 
 }  // namespace intro

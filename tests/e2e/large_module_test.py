@@ -1,5 +1,6 @@
 """A large main module costs the intro no memory of its own: its code goes from the
-file to the memory file it starts from inside the kernel. Peak resident memory is taken
+file to the memory file it starts from inside the kernel, and its data and text
+constants into the hand-over image's. Peak resident memory is taken
 with GNU time, whose child starts from time's own small address space, not from this
 interpreter's (the high-water mark of the address space an exec replaces stays in the
 figure)."""
@@ -67,6 +68,34 @@ class LargeModuleTest(unittest.TestCase):
         with open(compared) as f:
             self.assertEqual(f.read(), "same\n")
         self.assertLess(peak, PEAK_KIB, f"peak resident memory {peak} KiB")
+
+
+    def test_64_mib_of_data_reach_the_image_whole_and_cost_no_memory_either(self):
+        # Data and text constants go into the hand-over image as the code goes into its
+        # memory file; the module finds the data at offset 64, after the image's fixed part.
+        data = os.path.join(self.dir, "data")
+        with open(data, "wb") as f:
+            for i in range(CODE_MIB):
+                f.write(bytes([i]) * MIB)
+        reader = os.path.join(self.dir, "reader")
+        with open(reader, "wb") as f:
+            f.write(b"#!/bin/sh\n"
+                    b"tail -c +65 <&3 | head -c %d | cmp -s - data && echo same > data.txt\n"
+                    % (CODE_MIB * MIB))
+        module = os.path.join(self.dir, "MAIN.TBC")
+        os.rename(module, module + ".code")
+        try:
+            subprocess.run([TOOL, "pack", "--code", reader, "--data", data, "--text", reader,
+                            "-o", module], check=True, capture_output=True)
+            for options in (["--no-handover"], []):
+                with self.subTest(options=options):
+                    status, peak, err = self.peak_kib(*options)
+                    self.assertEqual(status, 0, err)
+                    self.assertLess(peak, PEAK_KIB, f"peak resident memory {peak} KiB")
+            with open(os.path.join(self.dir, "data.txt")) as f:
+                self.assertEqual(f.read(), "same\n")
+        finally:
+            os.replace(module + ".code", module)
 
 
 if __name__ == "__main__":
