@@ -13,7 +13,8 @@ time, and the first frame arrives within 5 ms of the spawn (median).
 
 With --module-mib N the runs use a copy of the disk whose main module holds N MiB of
 code: the notice window (the last frame) must still come on its tick, however long the
-module takes to open, check and load.
+module takes to open, check and load (the CPU share is not checked then: copying the
+module is work of its own, after the last frame).
 
     frame_timing.py --intro build-release/intro --disk build-release/disk \\
         [--runs 20] [--module-mib N] [--json FILE] [--svg FILE]
@@ -76,7 +77,7 @@ def one_run(intro, disk):
             "cpu": usage.ru_utime + usage.ru_stime, "wall": ended - started}
 
 
-def analyse(run):
+def analyse(run, check_cpu=True):
     arrivals = [f["arrival"] for f in run["frames"]]
     problems = []
     if len(arrivals) != len(WAITS) + 1:
@@ -97,7 +98,7 @@ def analyse(run):
     for k in REVEAL:
         if k + 1 < len(arrivals) and k + 1 in REVEAL and arrivals[k + 1] - arrivals[k] > TICK + LATE:
             problems.append(f"reveal frames {k + 1} and {k + 2} more than a tick apart")
-    if run["cpu"] > 0.01 * run["wall"]:
+    if check_cpu and run["cpu"] > 0.01 * run["wall"]:
         problems.append(f"CPU {run['cpu'] * 1000:.1f} ms of {run['wall'] * 1000:.0f} ms wall")
     return problems, waits
 
@@ -186,7 +187,8 @@ def main():
     try:
         for i in range(a.runs):
             run = one_run(os.path.abspath(a.intro), disk)
-            found, waits = analyse(run)
+            # Copying a large module costs CPU time of its own, at the end of the run.
+            found, waits = analyse(run, check_cpu=not a.module_mib)
             problems += [f"run {i + 1}: {x}" for x in found]
             all_waits += waits
             runs.append(run)
