@@ -3,9 +3,9 @@
 // file inside the kernel and executed from there, so no temporary file ever exists,
 // nothing is opened by name between the check and the start, and the code never passes
 // through this process's memory; the hand-over image, its data and text constants
-// copied the same way, waits in a second, sealed memory file on descriptor 3. The module replaces this process: same pid,
-// current directory, environment and standard descriptors, argv[0] "MAIN.TBC", and the
-// terminal exactly as the intro left it, typed keys still queued.
+// copied the same way, waits in a second, sealed memory file on descriptor 3. The module replaces
+// this process: same pid, current directory, environment and standard descriptors, argv[0]
+// "MAIN.TBC", and the terminal exactly as the intro left it, typed keys still queued.
 
 #include <termios.h>
 
