@@ -11,18 +11,25 @@ every wait of N ticks lasts between N - 1 and N tick periods plus at most 2 ms, 
 eight reveal frames are at most one tick apart, the CPU time is at most 1 % of the wall
 time, and the first frame arrives within 5 ms of the spawn (median).
 
+With --module-mib N the runs use a copy of the disk whose main module holds N MiB of
+code: the notice window (the last frame) must still come on its tick, however long the
+module takes to open, check and load (the CPU share is not checked then: copying the
+module is work of its own, after the last frame).
+
     frame_timing.py --intro build-release/intro --disk build-release/disk \\
-        [--runs 20] [--json FILE] [--svg FILE]
+        [--runs 20] [--module-mib N] [--json FILE] [--svg FILE]
 """
 
 import argparse
 import json
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from large_module import make_large_disk
 from pty_spawn import report_summary, TICK, read_all, spawn
 
 WAITS = [18] + [1] * 8 + [18]  # ticks after frames 1 to 10; frame 11 is the last
@@ -70,7 +77,7 @@ def one_run(intro, disk):
             "cpu": usage.ru_utime + usage.ru_stime, "wall": ended - started}
 
 
-def analyse(run):
+def analyse(run, check_cpu=True):
     arrivals = [f["arrival"] for f in run["frames"]]
     problems = []
     if len(arrivals) != len(WAITS) + 1:
@@ -91,9 +98,17 @@ def analyse(run):
     for k in REVEAL:
         if k + 1 < len(arrivals) and k + 1 in REVEAL and arrivals[k + 1] - arrivals[k] > TICK + LATE:
             problems.append(f"reveal frames {k + 1} and {k + 2} more than a tick apart")
-    if run["cpu"] > 0.01 * run["wall"]:
+    if check_cpu and run["cpu"] > 0.01 * run["wall"]:
         problems.append(f"CPU {run['cpu'] * 1000:.1f} ms of {run['wall'] * 1000:.0f} ms wall")
     return problems, waits
+
+
+def notice_lateness(run):
+    """Seconds from the tick the notice window is due on (the last wait's ticks after the
+    tick of the frame before it) to its arrival: the wait check alone cannot see a frame
+    that comes whole ticks late."""
+    before, notice = run["frames"][-2]["arrival"], run["frames"][-1]["arrival"]
+    return notice - (int(before / TICK) + WAITS[-1]) * TICK
 
 
 def svg_plot(runs, path):
@@ -161,16 +176,25 @@ def main():
     p.add_argument("--intro", required=True)
     p.add_argument("--disk", required=True)
     p.add_argument("--runs", type=int, default=20)
+    p.add_argument("--module-mib", type=int, default=0)
     p.add_argument("--json")
     p.add_argument("--svg")
     a = p.parse_args()
+    disk = os.path.abspath(a.disk)
+    if a.module_mib:
+        disk = make_large_disk(disk, a.module_mib)
     runs, problems, all_waits = [], [], []
-    for i in range(a.runs):
-        run = one_run(os.path.abspath(a.intro), os.path.abspath(a.disk))
-        found, waits = analyse(run)
-        problems += [f"run {i + 1}: {x}" for x in found]
-        all_waits += waits
-        runs.append(run)
+    try:
+        for i in range(a.runs):
+            run = one_run(os.path.abspath(a.intro), disk)
+            # Copying a large module costs CPU time of its own, at the end of the run.
+            found, waits = analyse(run, check_cpu=not a.module_mib)
+            problems += [f"run {i + 1}: {x}" for x in found]
+            all_waits += waits
+            runs.append(run)
+    finally:
+        if a.module_mib:
+            shutil.rmtree(disk)
     startup = [r["frames"][0]["arrival"] - r["started"] for r in runs if r["frames"]]
     cpu_share = [r["cpu"] / r["wall"] for r in runs]
     split = sum(1 for r in runs for f in r["frames"] if not f["one_read"])
@@ -178,14 +202,18 @@ def main():
     baseline = sorted(v for r in runs for v in r["baseline"].values())
     over = [w for w in all_waits if w["late"] > LATE]
     exact = sum(1 for w in all_waits if w["tick_changes"] == w["ticks"])
+    notice = sorted(notice_lateness(r) for r in runs if len(r["frames"]) == len(WAITS) + 1)
     summary = {
         "runs": len(runs),
+        "module_mib": a.module_mib,
         "frames_per_run": statistics.median(len(r["frames"]) for r in runs),
         "spawn_to_first_frame_ms_median": statistics.median(startup) * 1000,
         "spawn_to_first_frame_ms_max": max(startup) * 1000,
         "lateness_ms_median": statistics.median(late) * 1000,
         "lateness_ms_p99": late[int(0.99 * len(late))] * 1000,
         "lateness_ms_max": max(late) * 1000,
+        "notice_window_lateness_ms_median": statistics.median(notice) * 1000,
+        "notice_window_lateness_ms_max": max(notice) * 1000,
         "frames_later_than_2ms": len(over),
         "of_them_while_the_sleeper_woke_late_too": sum(1 for w in over if w["platform_late"] > 0.001),
         "sleeper_lateness_ms_median": statistics.median(baseline) * 1000,

@@ -29,7 +29,11 @@ std::vector<IntroFrame> recordIntro(const std::string& articlePath) {
   }
 
   std::vector<IntroFrame> frames;
-  for (auto& f : world.display.frames) frames.push_back(IntroFrame{f.screen, f.kind, f.tick});
+  // The final frame repeats the finished title screen: it changes nothing on a terminal.
+  for (auto& f : world.display.frames) {
+    if (!frames.empty() && frames.back().screen.state() == f.screen.state()) continue;
+    frames.push_back(IntroFrame{f.screen, f.kind, f.tick});
+  }
   return frames;
 }
 

@@ -18,7 +18,9 @@ struct IntroFrame {
 };
 
 // Runs the whole intro, first frame to hand-over, on the article file `articlePath`
-// (read into memory first). Throws std::runtime_error when the file cannot be read.
+// (read into memory first). A frame that repeats the one before, as the final frame
+// repeats the finished title screen, is left out: it reaches no terminal. Throws
+// std::runtime_error when the file cannot be read.
 std::vector<IntroFrame> recordIntro(const std::string& articlePath);
 
 // The sample article of the source tree.

@@ -52,7 +52,7 @@ def ok(flag):
     return "met" if flag else "**not met**"
 
 
-def targets(timing, startup, bytes_):
+def targets(timing, large, startup, bytes_):
     sixteen, truecolor = bytes_[0], bytes_[1]
     rows = [
         ("Every wait lasts N - 1 to N ticks (+2 ms); reveal frames at most a tick apart",
@@ -84,6 +84,15 @@ def targets(timing, startup, bytes_):
          f"{startup['headless_run_ms_median']:.2f} ms", startup["headless_run_ms_median"] <= 10),
         ("Peak resident memory at most 8 MiB",
          f"{startup['peak_rss_kib'] / 1024:.1f} MiB", startup["peak_rss_kib"] <= 8 * 1024),
+        (f"The same with a {startup['large_module_mib']} MiB main module",
+         f"{startup['large_module_peak_rss_kib'] / 1024:.1f} MiB (headless run "
+         f"{startup['large_module_headless_run_ms_median']:.1f} ms, median)",
+         startup["large_module_peak_rss_kib"] <= 8 * 1024),
+        (f"Notice window on its tick (+2 ms) with a {large['module_mib']} MiB main module",
+         f"median {large['notice_window_lateness_ms_median']:.2f} ms, max "
+         f"{large['notice_window_lateness_ms_max']:.2f} ms after its tick ({large['runs']} runs; "
+         f"sample disk: median {timing['notice_window_lateness_ms_median']:.2f} ms)",
+         large["notice_window_lateness_ms_max"] <= 2),
     ]
     out = ["| Target | Measured | |", "|---|---|---|"]
     out += [f"| {t} | {m} | {ok(f)} |" for t, m, f in rows]
@@ -133,11 +142,12 @@ def micro_table(micro):
 def main():
     directory, doc = sys.argv[1], sys.argv[2]
     timing = load(directory, "frame_timing.json")
+    large = load(directory, "frame_timing_large_module.json")
     startup = load(directory, "startup.json")
     bytes_ = load(directory, "terminal_bytes.json")
     micro = load(directory, "screen_bench.json")
     block = [BEGIN, "", "### Machine", ""] + machine()
-    block += ["", "### Targets", ""] + targets(timing, startup, bytes_)
+    block += ["", "### Targets", ""] + targets(timing, large, startup, bytes_)
     block += ["", "### Bytes to the terminal, whole intro", ""] + byte_table(bytes_)
     block += ["", "### Frame timing on the real clock", ""] + timing_table(timing)
     block += ["", "![Frame arrivals against the tick grid](frame-times.svg)"]

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
-# timing in a pseudo-terminal (20 runs, about a minute), the start-up figures, and the
-# GIF recording's size and write time, and the web edition's size and timing in headless
-# Chromium (bench/web_site.mjs). The figures go into docs/performance.md (between its
-# markers; the GIF's are copied into its own section by hand) and the frame-time plot
-# into docs/frame-times.svg; the raw results stay in build-release/bench-results/.
+# timing in a pseudo-terminal (20 runs, about a minute; again with a 32 MiB main module),
+# the start-up figures (with a 64 MiB main module too), the GIF recording's size and write
+# time, and the web edition's size and timing in headless Chromium (bench/web_site.mjs).
+# The figures go into docs/performance.md (between its markers; the GIF's are copied into
+# its own section by hand) and the frame-time plot into docs/frame-times.svg; the raw
+# results stay in build-release/bench-results/.
 #
 #   bench/run-all.sh [--quick]     --quick: 3 timing runs and 10 start-up runs
 #
@@ -34,6 +35,9 @@ build-release/bench/terminal_bytes --json "$out/terminal_bytes.json" || status=1
 echo "== frame timing on the real clock ($timing_runs runs)"
 python3 bench/frame_timing.py --intro build-release/intro --disk build-release/disk \
   --runs "$timing_runs" --json "$out/frame_timing.json" --svg docs/frame-times.svg || status=1
+echo "== frame timing with a 32 MiB main module ($timing_runs runs)"
+python3 bench/frame_timing.py --intro build-release/intro --disk build-release/disk \
+  --runs "$timing_runs" --module-mib 32 --json "$out/frame_timing_large_module.json" || status=1
 echo "== start-up ($startup_runs runs)"
 python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
   --runs "$startup_runs" --json "$out/startup.json" || status=1

@@ -5,18 +5,24 @@
   median at most 5 ms);
 - headless (--headless --instant --no-handover): the wall time of the whole run from
   spawn to exit (target: median at most 10 ms) and its peak resident memory (target: at
-  most 8 MiB), as GNU time (/usr/bin/time) reports it.
+  most 8 MiB), as GNU time (/usr/bin/time) reports it;
+- the same headless run with a large main module (64 MiB of code unless --module-mib
+  says otherwise): its wall time and its peak resident memory, which must not grow with
+  the module (target: at most 8 MiB).
 
-    startup.py --intro build-release/intro --disk build-release/disk [--runs 50] [--json FILE]
+    startup.py --intro build-release/intro --disk build-release/disk [--runs 50]
+        [--module-mib 64] [--json FILE]
 """
 
 import argparse
 import os
+import shutil
 import statistics
 import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+from large_module import make_large_disk
 from pty_spawn import report_summary, now, read_all, spawn
 
 FRAME_END = b"\x1b[?2026l"
@@ -64,12 +70,19 @@ def main():
     p.add_argument("--intro", required=True)
     p.add_argument("--disk", required=True)
     p.add_argument("--runs", type=int, default=50)
+    p.add_argument("--module-mib", type=int, default=64)
     p.add_argument("--json")
     a = p.parse_args()
     intro, disk = os.path.abspath(a.intro), os.path.abspath(a.disk)
     first = [first_frame(intro, disk) for _ in range(a.runs)]
     walls = [headless(intro, disk) for _ in range(a.runs)]
     rss = max(peak_rss_kib(intro, disk) for _ in range(5))
+    large = make_large_disk(disk, a.module_mib)
+    try:
+        large_walls = [headless(intro, large) for _ in range(max(5, a.runs // 5))]
+        large_rss = max(peak_rss_kib(intro, large) for _ in range(5))
+    finally:
+        shutil.rmtree(large)
     summary = {
         "runs": a.runs,
         "spawn_to_first_frame_ms_median": statistics.median(first) * 1000,
@@ -77,6 +90,9 @@ def main():
         "headless_run_ms_median": statistics.median(walls) * 1000,
         "headless_run_ms_p90": sorted(walls)[int(0.9 * len(walls))] * 1000,
         "peak_rss_kib": rss,
+        "large_module_mib": a.module_mib,
+        "large_module_headless_run_ms_median": statistics.median(large_walls) * 1000,
+        "large_module_peak_rss_kib": large_rss,
     }
     problems = []
     if summary["spawn_to_first_frame_ms_median"] > 5:
@@ -85,6 +101,8 @@ def main():
         problems.append("headless run longer than 10 ms (median)")
     if rss > 8 * 1024:
         problems.append("peak resident memory above 8 MiB")
+    if large_rss > 8 * 1024:
+        problems.append(f"peak resident memory above 8 MiB with a {a.module_mib} MiB module")
     summary["problems"] = problems
     report_summary(summary, problems, 32, a.json)
     return 0 if not problems else 1

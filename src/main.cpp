@@ -51,7 +51,7 @@ int run(const Options& options) {
   PosixFileSystem files;
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            output->session());
+                            output->session(), output->terminalCaps());
   IntroPorts ports{files, starter,
                    static_cast<std::uint8_t>(equipmentDisplayBits(output->kind()) << 4)};
   const IntroOutcome outcome = runIntro(rt, ports);

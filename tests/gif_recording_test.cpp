@@ -145,10 +145,12 @@ TEST_F(GifRecorderTest, EachFrameStoresWhatChangedAndTheFinalScreenIsHeld) {
 
 TEST_F(GifRecorderTest, FramesThatChangeNothingLengthenTheOneBefore) {
   const TextScreen a = screenWith("A", 14), b = screenWith("B", 14);
+  // A final frame that repeats the screen (after the module's checks) starts no hold of
+  // its own: the 3 s count from when the screen appeared.
   record({{a, 0}, {a, 0.5}, {b, 1.0}, {b, 1.2}});
   ASSERT_EQ(picture.frames.size(), 2u);
   EXPECT_EQ(picture.frames[0].delay, 100);
-  EXPECT_EQ(picture.frames[1].delay, 320);
+  EXPECT_EQ(picture.frames[1].delay, 300);
   EXPECT_EQ(picture.frames[1].shows.pixels, raster(b).pixels);
 }
 

@@ -29,6 +29,9 @@ HandOverImage sampleImage() {
   image.text = {'a', 'b'};
   image.screen = screen.state();
   image.terminal = TerminalHandBack{true, false, true, {9, 8, 7, 6, 5}};
+  image.terminal.colourDepth = 4;
+  image.terminal.backColourErase = true;
+  image.terminal.synchronizedUpdate = true;
   return image;
 }
 
@@ -39,7 +42,7 @@ TEST(HandOverImage, LaysOutTheBlockDirectoryAndSectionsAtTheirOffsets) {
   const auto block = image.block.serialize();
   EXPECT_TRUE(std::equal(block.begin(), block.end(), bytes.begin()));
   EXPECT_EQ(std::string(bytes.begin() + 18, bytes.begin() + 22), "RZHO");
-  EXPECT_EQ(le::get16(in, 22), 1);
+  EXPECT_EQ(le::get16(in, 22), 2);
   EXPECT_EQ(le::get16(in, 24), 0x0464);
   EXPECT_EQ(le::get16(in, 26), 64);
   const std::uint32_t screenAt = 64 + 3 + 2;
@@ -59,7 +62,20 @@ TEST(HandOverImage, LaysOutTheBlockDirectoryAndSectionsAtTheirOffsets) {
   const Bytes expectedState{0x1F, 16, 1, 0, 0, 0, 80, 6, 0, 1, 80, 0, 0, 0, 0, 0};
   EXPECT_EQ(state, expectedState);
   const Bytes terminal(bytes.begin() + terminalAt, bytes.end());
-  EXPECT_EQ(terminal, (Bytes{0x05, 0, 5, 0, 9, 8, 7, 6, 5}));
+  // Alternate screen, cursor hidden, back-colour erase, synchronized updates; depth 4.
+  EXPECT_EQ(terminal, (Bytes{0x1D, 4, 5, 0, 9, 8, 7, 6, 5}));
+}
+
+TEST(HandOverImage, AnImageOfLayoutOneReadsWithoutDrawingCapabilities) {
+  Bytes bytes = sampleImage().serialize();
+  bytes[22] = 1;
+  const ImageParse parsed = parseHandOverImage(bytes);
+  ASSERT_TRUE(parsed.image) << parsed.problem;
+  HandOverImage expected = sampleImage();
+  expected.terminal.colourDepth = 0;
+  expected.terminal.backColourErase = false;
+  expected.terminal.synchronizedUpdate = false;
+  EXPECT_EQ(*parsed.image, expected);
 }
 
 TEST(HandOverImage, ParsesWhatItSerializes) {
@@ -84,7 +100,8 @@ TEST(HandOverImage, RefusesWhatNoWriterProduces) {
   const Case cases[] = {
       {"only the block", [](Bytes& b) { b.resize(18); }},
       {"magic", [](Bytes& b) { b[18] = 'r'; }},
-      {"version 2", [](Bytes& b) { b[22] = 2; }},
+      {"version 0", [](Bytes& b) { b[22] = 0; }},
+      {"version 3", [](Bytes& b) { b[22] = 3; }},
       {"signature", [](Bytes& b) { b[24] = 0x65; }},
       {"fixed part size", [](Bytes& b) { b[26] = 63; }},
       {"one byte more", [](Bytes& b) { b.push_back(0); }},

@@ -97,6 +97,10 @@ TEST(ChainToMain, RefusesUnfitModulesWithTheFileClosedAndNothingStarted) {
        [](ModuleHeader& h) { h.codeSize = 0xFFFFFFFF; },
        sameFile,
        {5, pos::kModuleCode}},
+      {"announces 4 GiB of data and text constants",
+       [](ModuleHeader& h) { h.dataSize = h.textSize = 0x80000000; },
+       sameFile,
+       {5, pos::kModuleData}},
       {"ends within the data",
        sameHeader,
        [](const ModuleHeader& h, std::string& f) { f.resize(128 + h.codeSize + 1); },
@@ -263,6 +267,47 @@ TEST(ChainToMain, NoRoomToPlaceTheModuleIsError7) {
   } catch (const FatalError& fatal) {
     EXPECT_EQ(fatal.error, (RunError{7, pos::kModuleCode}));
   }
+}
+
+// A module file whose header is followed by as many zero bytes as anyone reads.
+class EndlessFileSystem final : public FileSystem {
+ public:
+  explicit EndlessFileSystem(std::string header) : header_(std::move(header)) {}
+  OpenResult openForReading(std::string_view) override {
+    return {std::make_unique<File>(header_), {}};
+  }
+
+ private:
+  class File final : public InputFile {
+   public:
+    explicit File(const std::string& header) : header_(header) {}
+    ReadResult read(std::span<std::uint8_t> into) override {
+      if (sent_) return {into.size(), {}};  // the bytes are never looked at
+      sent_ = true;
+      std::copy(header_.begin(), header_.end(), into.begin());
+      return {header_.size(), {}};
+    }
+
+   private:
+    const std::string& header_;
+    bool sent_ = false;
+  };
+  std::string header_;
+};
+
+TEST(ChainToMain, DataAndTextTooLargeForTheImageAreReadThroughThenRefusedWith7) {
+  TestWorld w;
+  ModuleHeader h = testing::headerFor({"", "", ""});
+  h.dataSize = h.textSize = 0x80000000;
+  const auto header = h.serialize();
+  EndlessFileSystem files(std::string(header.begin(), header.end()));
+  try {
+    chainToMain(w.rt, files, w.starter, kVgaBlock, "MAIN.TBC");
+    FAIL();
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.error, (RunError{7, pos::kModuleStart}));
+  }
+  EXPECT_FALSE(w.starter.started);
 }
 
 }  // namespace

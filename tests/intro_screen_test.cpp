@@ -174,13 +174,17 @@ TEST(IntroScreen, RevealsInPairsFromTheOutsideInBetweenTheWaits) {
   run.files.add("R2.ASC", articleFile());
   ASSERT_EQ(run.runIntro().end, IntroOutcome::End::handedOver);
   const auto& frames = run.display.frames;
-  ASSERT_EQ(frames.size(), 11u);
-  const std::vector<std::uint32_t> gaps{18, 1, 1, 1, 1, 1, 1, 1, 1, 18};
+  // Ten frames before the waits, the finished title screen, and the same screen again as
+  // the final frame at the hand-over.
+  ASSERT_EQ(frames.size(), 12u);
+  const std::vector<std::uint32_t> gaps{18, 1, 1, 1, 1, 1, 1, 1, 1, 18, 0};
   for (std::size_t i = 1; i < frames.size(); ++i) {
     EXPECT_EQ(frames[i].tick - frames[i - 1].tick, gaps[i - 1]) << "before frame " << i;
-    EXPECT_EQ(frames[i - 1].kind, FrameKind::beforeWait);
   }
-  EXPECT_EQ(frames.back().kind, FrameKind::final);
+  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(frames[i].kind, FrameKind::beforeWait) << i;
+  EXPECT_EQ(frames[10].kind, FrameKind::finished);
+  EXPECT_EQ(frames[11].kind, FrameKind::final);
+  EXPECT_EQ(frames[11].screen.state(), frames[10].screen.state());
 
   // Frame 0: the background and bars, no window yet.
   EXPECT_EQ(frames[0].screen.cell(3, 14), (ScreenCell{' ', 0x40}));

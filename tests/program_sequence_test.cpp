@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "fakes.h"
 #include "intro/hand_over.h"
 #include "module_fixtures.h"
@@ -73,6 +76,46 @@ TEST(RunIntro, FillsTheHandOverValuesAndReturnsToAnEightyColumnTextMode) {
   EXPECT_EQ(HandOverBlock::parse(w.starter.started->image), expected);
   EXPECT_TRUE(w.rt.screen.mode().isText());
   EXPECT_EQ(w.rt.screen.columns(), 80);
+}
+
+// Notes how many frames the display had been given when each file was opened.
+class OpenLog final : public FileSystem {
+ public:
+  OpenLog(FileSystem& inner, const testing::FrameLog& display) : inner_(inner), display_(display) {}
+  OpenResult openForReading(std::string_view name) override {
+    framesAtOpen[std::string(name)] = display_.frames.size();
+    return inner_.openForReading(name);
+  }
+  std::map<std::string, std::size_t> framesAtOpen;
+
+ private:
+  FileSystem& inner_;
+  const testing::FrameLog& display_;
+};
+
+TEST(RunIntro, TheFinishedTitleScreenIsShownBeforeTheModuleIsOpenedOrStarted) {
+  VirtualClock clock;
+  testing::FrameLog display;
+  testing::MemoryFileSystem files;
+  testing::RecordingModuleStarter starter;
+  files.add("R2.ASC", "A\r\n");
+  files.add("MAIN.TBC", testing::moduleFile(testing::headerFor({}), {}));
+  OpenLog opens(files, display);
+  std::size_t framesAtStart = 0;
+  starter.onStart = [&] { framesAtStart = display.frames.size(); };
+  Runtime rt(defaultStartUp(DisplayKind::vga), clock, display);
+  IntroPorts ports{opens, starter, 0x20};
+  ASSERT_EQ(runIntro(rt, ports).end, IntroOutcome::End::handedOver);
+  ASSERT_TRUE(starter.started);
+
+  // Ten frames before the waits, then the finished title screen, before MAIN.TBC is read.
+  ASSERT_EQ(opens.framesAtOpen.at("MAIN.TBC"), 11u);
+  EXPECT_EQ(display.frames[10].kind, FrameKind::finished);
+  EXPECT_EQ(display.frames[10].screen.state(), rt.screen.state());
+  // The final frame, for the screenshot and the recording, comes as the module starts.
+  ASSERT_EQ(framesAtStart, 12u);
+  EXPECT_EQ(display.frames[11].kind, FrameKind::final);
+  EXPECT_EQ(display.frames[11].screen.state(), rt.screen.state());
 }
 
 TEST(RunIntro, AMissingMainModuleEndsWithTheReportOf53) {

@@ -2,10 +2,12 @@
 // of its own what it received, waits for a key (a key typed during the intro is taken at
 // once) and ends by giving the user's terminal back as it was before the intro.
 
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,13 +53,22 @@ class KeyReader {
   KeyReader(const KeyReader&) = delete;
   KeyReader& operator=(const KeyReader&) = delete;
 
-  // The next byte, or nothing at the end of the input.
-  std::optional<unsigned char> next() {
-    unsigned char key = 0;
+  // The next byte, or nothing at the end of the input. The wait is a poll, which a
+  // signal always ends (the terminal's handlers restart a read): after a stop and
+  // continue or a resize `interrupted` redraws, and the wait goes on.
+  std::optional<unsigned char> next(const std::function<void()>& interrupted) {
     for (;;) {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::poll(&in, 1, -1);
+      if (ready < 0 && errno == EINTR) {
+        interrupted();
+        continue;
+      }
+      if (ready < 0) return std::nullopt;
+      unsigned char key = 0;
       const ssize_t n = ::read(STDIN_FILENO, &key, 1);
       if (n == 1) return key;
-      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       return std::nullopt;
     }
   }
@@ -70,7 +81,28 @@ class KeyReader {
 struct Screen {
   std::unique_ptr<TerminalSession> session;
   std::unique_ptr<Display> display;
+  demo::Visible visible;  // the part of the 80x25 screen the terminal shows
 };
+
+demo::Visible visiblePart(const TerminalSession& session) {
+  const TerminalSession::Size size = session.size();
+  demo::Visible visible;
+  if (size.rows > 0) visible.rows = size.rows;
+  if (size.columns > 0) visible.columns = size.columns;
+  return visible;
+}
+
+// The intro's way of drawing when the image tells it; an older intro's image does not,
+// and then the environment decides by the intro's own rules.
+TerminalCaps drawingCaps(const HandOverImage& image) {
+  if (const auto told = drawingCapsOf(image.terminal)) return *told;
+  const EnvLookup env = processEnvironment();
+  TerminalCaps caps;
+  caps.depth = isMonochrome(image.screen.kind) ? ColorDepth::monochrome
+                                               : chooseColorDepth(std::nullopt, env);
+  caps.backColorErase = terminalErasesInColour(env);
+  return caps;
+}
 
 Screen takeOver(const HandOverImage& image) {
   Screen s;
@@ -80,11 +112,9 @@ Screen takeOver(const HandOverImage& image) {
   }
   s.session = std::make_unique<TerminalSession>(
       STDOUT_FILENO, TerminalSession::HandedOn{startUpSettingsOf(image.terminal)});
-  TerminalCaps caps;
-  caps.depth = isMonochrome(image.screen.kind)
-                   ? ColorDepth::monochrome
-                   : chooseColorDepth(std::nullopt, processEnvironment());
+  TerminalCaps caps = drawingCaps(image);
   applyTerminalSize(caps, s.session->size());
+  s.visible = visiblePart(*s.session);
   s.display = std::make_unique<TerminalDisplay>(*s.session, caps);
   return s;
 }
@@ -95,6 +125,15 @@ void giveBack(KeyReader& keys, Screen& screen) {
   if (screen.session) screen.session->restore();
 }
 
+// Nothing is drawn where the intro ran headless (TERM=dumb), so a person at the keyboard
+// is told in plain words what the module waits for.
+void promptInPlainText() {
+  if (::isatty(STDIN_FILENO) != 1) return;
+  const int to = ::isatty(STDOUT_FILENO) == 1 ? STDOUT_FILENO : STDERR_FILENO;
+  // Where even this cannot be written nobody is there to tell; the key is still taken.
+  static_cast<void>(writeAll(to, "MAIN.TBC: " + std::string(demo::kPrompt) + "\n"));
+}
+
 int run(const HandOverImage& image) {
   KeyReader keys;  // before the terminal is adopted, so a stop and continue keeps it
   Screen screen = takeOver(image);
@@ -103,9 +142,19 @@ int run(const HandOverImage& image) {
   std::optional<unsigned char> key;
   try {
     demo::drawReceivedWindow(rt, image);
+    const TextScreen window = rt.screen;
+    demo::showPrompt(rt, demo::kPrompt, screen.visible);
     rt.present(FrameKind::beforeWait);
-    key = keys.next();
-    demo::showKey(rt, key);
+    if (!screen.session) promptInPlainText();
+    key = keys.next([&] {
+      // A resize may have hidden the prompt or shown the window again.
+      if (screen.session) screen.visible = visiblePart(*screen.session);
+      rt.screen = window;
+      demo::showPrompt(rt, demo::kPrompt, screen.visible);
+      rt.present(FrameKind::beforeWait);
+    });
+    rt.screen = window;
+    demo::showPrompt(rt, demo::gotKeyText(key), screen.visible);
     rt.present(FrameKind::final);
   } catch (const FatalError& fatal) {
     giveBack(keys, screen);

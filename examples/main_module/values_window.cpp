@@ -1,5 +1,6 @@
 #include "values_window.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -45,17 +46,6 @@ std::string firstLine(const std::vector<std::uint8_t>& text) {
   return line;
 }
 
-std::string keyName(std::optional<unsigned char> key) {
-  if (!key) return "no key (end of input)";
-  char buffer[32];
-  if (*key >= 0x20 && *key < 0x7F) {
-    std::snprintf(buffer, sizeof buffer, "key '%c'", *key);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "key 0x%02X", *key);
-  }
-  return buffer;
-}
-
 }  // namespace
 
 void drawReceivedWindow(Runtime& rt, const intro::HandOverImage& image) {
@@ -76,11 +66,52 @@ void drawReceivedWindow(Runtime& rt, const intro::HandOverImage& image) {
   std::snprintf(cursor, sizeof cursor, "attribute %02X, cursor %d,%d",
                 image.screen.currentAttribute, image.screen.cursor.row, image.screen.cursor.column);
   row(rt, kFirstRow + 5, cursor);
-  row(rt, kPromptRow, "Press a key to end.", 14);
 }
 
-void showKey(Runtime& rt, std::optional<unsigned char> key) {
-  row(rt, kPromptRow, "Got " + keyName(key) + ". Goodbye.", 14);
+void showPrompt(Runtime& rt, std::string_view text, Visible visible) {
+  row(rt, kPromptRow, std::string(text), 14);
+  const int shownTo = kTextColumn - 1 + std::min(static_cast<int>(text.size()), kTextWidth);
+  if (visible.rows >= kPromptRow && visible.columns >= shownTo) return;
+  const int last = std::clamp(visible.rows, 1, intro::TextScreen::kRows);
+  const auto width = static_cast<std::size_t>(std::clamp(visible.columns, 1, 80));
+  std::string line(text.substr(0, width));
+  line.resize(width, ' ');
+  rt.step(0, [&] {
+    rt.screen.setColors(14, 2);
+    rt.screen.locate(last, 1);
+    rt.screen.printText(line);
+  });
+}
+
+std::string keyName(std::optional<unsigned char> key) {
+  if (!key) return "no key (end of input)";
+  switch (*key) {
+    case '\r':
+    case '\n':  // what the terminal makes of Enter unless told otherwise
+      return "Enter";
+    case 0x1B:
+      return "Esc";
+    case '\t':
+      return "Tab";
+    case 0x7F:
+    case 0x08:
+      return "Backspace";
+    case ' ':
+      return "Space";
+    default:
+      break;
+  }
+  char buffer[16];
+  if (*key > 0x20 && *key < 0x7F) {
+    std::snprintf(buffer, sizeof buffer, "'%c'", *key);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "0x%02X", *key);
+  }
+  return buffer;
+}
+
+std::string gotKeyText(std::optional<unsigned char> key) {
+  return "Got " + std::string(key ? "key " : "") + keyName(key) + ". Goodbye.";
 }
 
 std::string summaryLine(const intro::HandOverImage& image, std::optional<unsigned char> key) {
@@ -89,7 +120,7 @@ std::string summaryLine(const intro::HandOverImage& image, std::optional<unsigne
          std::to_string(b.pixelHeight) + ", graphicsMode " + number(b.graphicsMode) +
          ", displayBits " + std::to_string(b.displayBits) + ", handOverFlag " +
          std::to_string(b.handOverFlag) + ", handOverCode " + std::to_string(b.handOverCode) +
-         ", startValue " + number(b.startValue) + "; " + keyName(key) + "\n";
+         ", startValue " + number(b.startValue) + "; " + (key ? "key " : "") + keyName(key) + "\n";
 }
 
 }  // namespace demo

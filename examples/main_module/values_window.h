@@ -4,17 +4,36 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "intro/hand_over_image.h"
 #include "runtime/runtime.h"
 
 namespace demo {
 
-// The window at rows 14 to 23, columns 3 to 44, with its shadow.
+inline constexpr std::string_view kPrompt = "Press a key to end.";
+
+// The part of the 80x25 screen the terminal shows, from row 1 and column 1.
+struct Visible {
+  int rows = 25;
+  int columns = 80;
+};
+
+// The window at rows 14 to 23, columns 3 to 44, with its shadow; its last row is left
+// for showPrompt.
 void drawReceivedWindow(intro::Runtime& rt, const intro::HandOverImage& image);
 
-// Replaces the prompt in the window's last row by what was typed.
-void showKey(intro::Runtime& rt, std::optional<unsigned char> key);
+// `text` in the window's last row. A terminal that does not show that row whole gets it
+// on the last row it shows as well, from its first column, so that even a 40x10 terminal
+// says how to end the module.
+void showPrompt(intro::Runtime& rt, std::string_view text, Visible visible);
+
+// A key by its name: Enter, Esc, Tab, Backspace, Space, the character in quotes, or its
+// code ("0x01"); "no key (end of input)" without one.
+std::string keyName(std::optional<unsigned char> key);
+
+// What the prompt becomes once the key is in: "Got key Enter. Goodbye."
+std::string gotKeyText(std::optional<unsigned char> key);
 
 // The values on one line, for standard output once the terminal is given back.
 std::string summaryLine(const intro::HandOverImage& image, std::optional<unsigned char> key);

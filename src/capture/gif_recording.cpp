@@ -32,6 +32,14 @@ GifRecorder::GifRecorder(const std::string& path, CodePageFont font, ColorDepth 
 void GifRecorder::frame(const TextScreen& screen, FrameKind kind) {
   if (finished_ || !file_) return;
   const double now = clock_();
+  IndexedImage shown = rasterizeVga(screen, font_, depth_);
+  // The final frame mostly repeats the finished title screen after the module's checks:
+  // the hold counts from when that screen appeared, however long the checks took.
+  if (origin_ && kind == FrameKind::final && shown.pixels == pendingShown_.pixels &&
+      hasBlinkingCells(screen) == pendingBlinks_) {
+    finish(pendingStart_ + kFinalHoldSeconds);
+    return;
+  }
   // The picture's clock starts at the first frame; each frame ends the one before.
   if (origin_) {
     addSpan(now - *origin_);
@@ -39,7 +47,7 @@ void GifRecorder::frame(const TextScreen& screen, FrameKind kind) {
     origin_ = now;
   }
   const double at = now - *origin_;
-  pendingShown_ = rasterizeVga(screen, font_, depth_);
+  pendingShown_ = std::move(shown);
   pendingBlinks_ = hasBlinkingCells(screen);
   if (pendingBlinks_) pendingHidden_ = rasterizeVga(screen, font_, depth_, BlinkPhase::hidden);
   pendingStart_ = at;

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <type_traits>
 
 #include "host/machine.h"
+#include "host/posix_file_system.h"
 #include "runtime/run_error.h"
 #include "terminal/byte_sink.h"
 
@@ -32,6 +36,10 @@ constexpr unsigned kMfdExec = 0x0010U;
 #endif
 
 constexpr char kModuleArgv0[] = "MAIN.TBC";
+
+// The colour-depth codes of the hand-back are the position here plus one; 0 says nothing.
+constexpr ColorDepth kDepthCodes[] = {ColorDepth::none, ColorDepth::monochrome, ColorDepth::ansi16,
+                                      ColorDepth::xterm256, ColorDepth::truecolor};
 
 #if defined(__x86_64__)
 constexpr int kMachine = EM_X86_64;
@@ -71,9 +79,9 @@ class Descriptor {
 };
 
 // A shortage of memory or descriptors is error 7; anything else means this platform
-// cannot start the module. This is where a platform failure becomes the model's.
-[[noreturn]] void failFrom(const Failure& failure) {
-  switch (failure.errnoValue) {
+// cannot start the module.
+[[noreturn]] void failFromErrno(int error) {
+  switch (error) {
     case ENOMEM:
     case ENOSPC:
     case EFBIG:
@@ -89,21 +97,57 @@ bool isScript(std::span<const std::uint8_t> code) {
   return code.size() >= 2 && code[0] == '#' && code[1] == '!';
 }
 
-// A memory file holding `bytes`, sealed so that nobody can change it any more, its
-// offset back at 0.
-Result<int> sealedMemoryFile(const char* name, unsigned flags,
-                             std::span<const std::uint8_t> bytes) {
+int memoryFile(const char* name, unsigned flags) {
   int fd = ::memfd_create(name, flags | MFD_ALLOW_SEALING);
   if (fd < 0 && errno == EINVAL && (flags & kMfdExec) != 0) {
     fd = ::memfd_create(name, (flags & ~kMfdExec) | MFD_ALLOW_SEALING);
   }
-  if (fd < 0) return Failure::ofErrno(errno, name);
-  Descriptor owned(fd);
-  if (Result<void> written = writeAll(fd, bytes); !written) return written.failure();
+  if (fd < 0) failFromErrno(errno);
+  return fd;
+}
+
+// Nobody can change the file any more; its offset is back at 0.
+void seal(int fd) {
   constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) return Failure::ofErrno(errno, name);
-  if (::lseek(fd, 0, SEEK_SET) != 0) return Failure::ofErrno(errno, name);
-  return owned.release();
+  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) failFromErrno(errno);
+  if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
+}
+
+void writeAllOrFail(int fd, std::span<const std::uint8_t> bytes) {
+  if (const Result<void> written = writeAll(fd, bytes); !written) {
+    failFromErrno(written.failure().errnoValue != 0 ? written.failure().errnoValue : ENOSPC);
+  }
+}
+
+void writeAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t at) {
+  if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
+  writeAllOrFail(fd, bytes);
+}
+
+constexpr char kImageName[] = "hand-over";
+
+// The kernel's ways of copying between two files, tried in this order until it says it
+// cannot for these two (another file system, a pipe, an old kernel).
+enum class KernelCopy { copyFileRange, sendFile, none };
+
+constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
+constexpr std::size_t kCopyChunk = 64 * 1024;
+
+bool cannotCopyThisWay(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+ssize_t copyInKernel(KernelCopy how, int from, int to, std::size_t count) {
+  if (how == KernelCopy::copyFileRange) {
+    return ::copy_file_range(from, nullptr, to, nullptr, count, 0);
+  }
+  return ::sendfile(to, from, nullptr, count);
+}
+
+// The memory file that cannot grow is a shortage; anything else is the source's fault.
+[[noreturn]] void failCopy(int error) {
+  if (error == ENOMEM || error == ENOSPC || error == EFBIG) fail(err::kOutOfMemory);
+  fail(errorNumberFor(failureOfErrno(error), err::kOutOfMemory));
 }
 
 // The seals already refuse every write; a descriptor opened for reading only says so to
@@ -119,25 +163,20 @@ int readOnlyReopen(int fd) {
 // Puts the image on descriptor 3, open across exec, and keeps the code's descriptor off
 // it. The code descriptor of a script stays open across exec, because the kernel hands
 // the interpreter /dev/fd/N to read the script from.
-Result<void> arrangeDescriptors(Descriptor& image, Descriptor& code) {
+void arrangeDescriptors(Descriptor& image, Descriptor& code) {
   if (code.get() == kHandOverFd) {
     const int flags = ::fcntl(code.get(), F_GETFD);
     const int cmd = (flags & FD_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD;
     const int moved = ::fcntl(code.get(), cmd, kHandOverFd + 1);
-    if (moved < 0) return Failure::ofErrno(errno, "moving the module's code");
+    if (moved < 0) failFromErrno(errno);
     code.reset(moved);
   }
   if (image.get() == kHandOverFd) {
-    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) {
-      return Failure::ofErrno(errno, "keeping the hand-over image open");
-    }
-    return {};
+    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) failFromErrno(errno);
+    return;
   }
-  if (::dup2(image.get(), kHandOverFd) < 0) {
-    return Failure::ofErrno(errno, "placing the hand-over image");
-  }
+  if (::dup2(image.get(), kHandOverFd) < 0) failFromErrno(errno);
   image.reset(kHandOverFd);
-  return {};
 }
 
 void execute(int codeFd) {
@@ -158,6 +197,39 @@ void execute(int codeFd) {
 }
 
 }  // namespace
+
+std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size) {
+  std::uint64_t done = 0;
+  const int in = descriptorOf(from);
+  KernelCopy how = in >= 0 ? KernelCopy::copyFileRange : KernelCopy::none;
+  while (done < size && how != KernelCopy::none) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kMaxKernelCopy));
+    const ssize_t n = copyInKernel(how, in, to, want);
+    if (n > 0) {
+      done += static_cast<std::uint64_t>(n);
+      continue;
+    }
+    // Some kernels answer 0 from copy_file_range where they cannot copy; sendfile's 0 is
+    // the end of the file.
+    if (n == 0 && how == KernelCopy::sendFile) return done;
+    if (n < 0 && errno == EINTR) continue;
+    // Nothing here waits for input: a pipe without data yet has ended.
+    if (n < 0 && errno == EAGAIN) return done;
+    if (n < 0 && !cannotCopyThisWay(errno)) failCopy(errno);
+    how = how == KernelCopy::copyFileRange ? KernelCopy::sendFile : KernelCopy::none;
+  }
+  std::uint8_t chunk[kCopyChunk];
+  while (done < size) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kCopyChunk));
+    const InputFile::ReadResult r = from.read(std::span(chunk, want));
+    if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
+    if (r.bytes == 0) break;
+    writeAllOrFail(to, std::span<const std::uint8_t>(chunk, r.bytes));
+    done += r.bytes;
+  }
+  return done;
+}
 
 bool isStartableCode(std::span<const std::uint8_t> code) {
   if (isScript(code)) return true;
@@ -187,6 +259,10 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
   }
   handBack.alternateScreen = true;
   handBack.cursorHidden = true;
+  const auto* depth = std::find(std::begin(kDepthCodes), std::end(kDepthCodes), caps_.depth);
+  handBack.colourDepth = static_cast<std::uint8_t>(depth - std::begin(kDepthCodes) + 1);
+  handBack.backColourErase = caps_.backColorErase;
+  handBack.synchronizedUpdate = caps_.synchronizedUpdate;
   if (session_->hasSavedSettings()) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&session_->savedSettings());
     handBack.settings.assign(raw, raw + sizeof(termios));
@@ -194,25 +270,55 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
   return handBack;
 }
 
-void ExecModuleStarter::start(std::span<const std::uint8_t> code,
-                              std::span<const std::uint8_t> image) {
+ExecModuleStarter::~ExecModuleStarter() {
+  if (codeFd_ >= 0) ::close(codeFd_);
+  if (imageFd_ >= 0) ::close(imageFd_);
+}
+
+std::uint64_t ExecModuleStarter::takeCode(InputFile& file, std::uint32_t size) {
+  Descriptor code(memoryFile(kModuleArgv0, kMfdExec | MFD_CLOEXEC));
+  const std::uint64_t taken = copyIntoFile(code.get(), file, size);
+  // The start of the code tells what it is; the rest stays in the kernel.
+  std::uint8_t head[sizeof(Elf64_Ehdr)];
+  const ssize_t n = ::pread(code.get(), head, sizeof head, 0);
+  if (n < 0) failFromErrno(errno);
+  const std::span<const std::uint8_t> start(head, static_cast<std::size_t>(n));
+  startable_ = isStartableCode(start);
+  script_ = isScript(start);
+  seal(code.get());
+  if (codeFd_ >= 0) ::close(codeFd_);
+  codeFd_ = code.release();
+  return taken;
+}
+
+std::uint64_t ExecModuleStarter::placeInImage(InputFile& file, std::uint32_t size,
+                                              std::uint64_t at) {
+  if (imageFd_ < 0) imageFd_ = memoryFile(kImageName, MFD_CLOEXEC);
+  if (::lseek(imageFd_, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
+  return copyIntoFile(imageFd_, file, size);
+}
+
+void ExecModuleStarter::start(const ImageFrame& image) {
+  Descriptor codeFd(codeFd_);
+  codeFd_ = -1;
+  Descriptor imageFd(imageFd_);
+  imageFd_ = -1;
+  if (codeFd.get() < 0) fail(err::kModuleNotFit);
   // Code for another system is refused only when it is to be started: a check-only run
   // plays the intro to its end with the module of a real magazine disk.
-  if (!isStartableCode(code)) {
+  if (!startable_) {
     if (mode_ == StartMode::checkOnly) return;
     fail(err::kModuleNotFit);
   }
-  const Result<int> imageFile = sealedMemoryFile("hand-over", MFD_CLOEXEC, image);
-  if (!imageFile) failFrom(imageFile.failure());
-  Descriptor imageFd(readOnlyReopen(*imageFile));
-  const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
-  const Result<int> codeFile = sealedMemoryFile(kModuleArgv0, codeFlags, code);
-  if (!codeFile) failFrom(codeFile.failure());
-  Descriptor codeFd(*codeFile);
+  if (imageFd.get() < 0) imageFd.reset(memoryFile(kImageName, MFD_CLOEXEC));
+  writeAllAt(imageFd.get(), image.head, 0);
+  writeAllAt(imageFd.get(), image.tail, image.tailAt);
+  seal(imageFd.get());
+  imageFd.reset(readOnlyReopen(imageFd.release()));
+  // The kernel hands a script's interpreter /dev/fd/N: that descriptor must outlive exec.
+  if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failFromErrno(errno);
   if (mode_ == StartMode::checkOnly) return;
-  if (const Result<void> arranged = arrangeDescriptors(imageFd, codeFd); !arranged) {
-    failFrom(arranged.failure());
-  }
+  arrangeDescriptors(imageFd, codeFd);
   execute(codeFd.get());
 }
 
@@ -242,6 +348,17 @@ std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack) {
   termios settings{};
   std::memcpy(&settings, handBack.settings.data(), sizeof settings);
   return settings;
+}
+
+std::optional<TerminalCaps> drawingCapsOf(const TerminalHandBack& handBack) {
+  if (handBack.colourDepth == 0 || handBack.colourDepth > std::size(kDepthCodes)) {
+    return std::nullopt;
+  }
+  TerminalCaps caps;
+  caps.depth = kDepthCodes[handBack.colourDepth - 1];
+  caps.backColorErase = handBack.backColourErase;
+  caps.synchronizedUpdate = handBack.synchronizedUpdate;
+  return caps;
 }
 
 }  // namespace intro

@@ -1,10 +1,12 @@
 #pragma once
 // Starting a main module on POSIX. The module's code is copied into an anonymous memory
-// file and executed from there, so no temporary file ever exists and nothing is opened
-// by name between the check and the start; the hand-over image waits in a second,
-// sealed memory file on descriptor 3. The module replaces this process: same pid,
-// current directory, environment and standard descriptors, argv[0] "MAIN.TBC", and the
-// terminal exactly as the intro left it, typed keys still queued.
+// file inside the kernel and executed from there, so no temporary file ever exists,
+// nothing is opened by name between the check and the start, and the code never passes
+// through this process's memory; the hand-over image, its data and text constants
+// copied the same way, waits in a second, sealed memory file on descriptor 3. The module
+// replaces this process: same pid, current directory, environment and standard
+// descriptors, argv[0] "MAIN.TBC", and the terminal exactly as the intro left it, typed
+// keys still queued.
 
 #include <termios.h>
 
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "intro/module_starter.h"
+#include "render/frame_renderer.h"
+#include "runtime/file_system.h"
 #include "runtime/result.h"
 #include "terminal/terminal.h"
 
@@ -31,28 +35,50 @@ enum class StartMode {
   checkOnly,  // everything is prepared and checked, then start() returns
 };
 
+// Copies the next `size` bytes of `from` to `to` at its offset, inside the kernel where
+// it can (copy_file_range, else sendfile, for a file PosixFileSystem opened), else through
+// a bounded buffer, so that no copy of the bytes is ever held in this process. `from` is
+// left just after them. Returns the bytes copied, fewer than `size` only where `from`
+// ends. Raises ServiceFailure 7 when `to` has no room, the error number of a read
+// failure otherwise.
+std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size);
+
 class ExecModuleStarter final : public ModuleStarter {
  public:
-  // `session` is the terminal the intro drew on; null when it ran headless.
-  ExecModuleStarter(StartMode mode, const TerminalSession* session)
-      : mode_(mode), session_(session) {}
+  // `session` is the terminal the intro drew on, null when it ran headless; `caps` how
+  // it drew there, handed on so that the module draws the same way.
+  ExecModuleStarter(StartMode mode, const TerminalSession* session, TerminalCaps caps = {})
+      : mode_(mode), session_(session), caps_(caps) {}
+  ~ExecModuleStarter() override;
+  ExecModuleStarter(const ExecModuleStarter&) = delete;
+  ExecModuleStarter& operator=(const ExecModuleStarter&) = delete;
 
   // The memory the kernel reports as available (a kernel that reports nothing refuses
   // no module); a numeric coprocessor is always there.
   ModuleHost host() override;
-  // The settings the session found, and that the alternate screen is on and the cursor
-  // hidden; for a headless run only that it was headless.
+  // The settings the session found, that the alternate screen is on and the cursor
+  // hidden, and the colour depth and capabilities drawn with; for a headless run only
+  // that it was headless.
   TerminalHandBack terminalHandBack() override;
-  // Error 206 when the code is no startable image or exec refuses it (a checking starter
-  // lets code for another system pass, since it does not start it), 7 when the kernel
-  // has no room or no descriptor for the memory files. The terminal is left alone: an
-  // exec runs no exit handlers and resets every caught signal, and a failed start must
-  // still give the terminal back through the normal end.
-  void start(std::span<const std::uint8_t> code, std::span<const std::uint8_t> image) override;
+  // The code goes into an anonymous memory file by copyIntoFile and is sealed there;
+  // error 7 when the kernel has no room or no descriptor for it.
+  std::uint64_t takeCode(InputFile& file, std::uint32_t size) override;
+  // The image is built in a second memory file, its parts copied as the code is.
+  std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t at) override;
+  // Error 206 when the code taken is no startable image or exec refuses it, 7 when the
+  // kernel has no room or no descriptor for the image's memory file. The terminal is left
+  // alone: an exec runs no exit handlers and resets every caught signal, and a failed
+  // start must still give the terminal back through the normal end.
+  void start(const ImageFrame& image) override;
 
  private:
   StartMode mode_;
   const TerminalSession* session_;
+  TerminalCaps caps_;
+  int codeFd_ = -1;   // the sealed memory file holding the code, once taken
+  int imageFd_ = -1;  // the image's memory file, once a part is placed
+  bool startable_ = false;
+  bool script_ = false;
 };
 
 // For the module: the whole hand-over image from `fd`, read from offset 0; a failure
@@ -61,5 +87,9 @@ Result<std::vector<std::uint8_t>> readHandOverImage(int fd = kHandOverFd);
 
 // The terminal settings in a hand-back, when they are this platform's settings record.
 std::optional<termios> startUpSettingsOf(const TerminalHandBack& handBack);
+
+// How the program before drew on the terminal (colour depth, back-colour erase,
+// synchronized updates; the size stays the default), when the hand-back says so.
+std::optional<TerminalCaps> drawingCapsOf(const TerminalHandBack& handBack);
 
 }  // namespace intro

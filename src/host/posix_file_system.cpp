@@ -26,6 +26,8 @@ class PosixInputFile final : public InputFile {
   PosixInputFile(const PosixInputFile&) = delete;
   PosixInputFile& operator=(const PosixInputFile&) = delete;
 
+  int fd() const { return fd_; }
+
   ReadResult read(std::span<std::uint8_t> into) override {
     for (;;) {
       const ssize_t n = ::read(fd_, into.data(), into.size());
@@ -111,6 +113,11 @@ std::optional<std::string> findIgnoringCase(const std::string& directory, const 
   }
   ::closedir(dir);
   return best;
+}
+
+int descriptorOf(const InputFile& file) {
+  const auto* posix = dynamic_cast<const PosixInputFile*>(&file);
+  return posix ? posix->fd() : -1;
 }
 
 FileSystem::OpenResult PosixFileSystem::openForReading(std::string_view name) {

@@ -29,6 +29,10 @@ IoFailure failureOfErrno(int error);
 // nothing.
 std::optional<std::string> findIgnoringCase(const std::string& directory, const std::string& name);
 
+// The descriptor behind a file that PosixFileSystem opened, for work the kernel can do on
+// it directly; -1 for any other file.
+int descriptorOf(const InputFile& file);
+
 class PosixFileSystem final : public FileSystem {
  public:
   OpenResult openForReading(std::string_view name) override;

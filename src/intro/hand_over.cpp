@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -35,13 +36,42 @@ Bytes readUpTo(InputFile& file, std::uint64_t count) {
   return out;
 }
 
-Bytes loadSection(Runtime& rt, InputFile& file, std::uint32_t size, CodePosition position,
-                  ModuleFault whenShort) {
-  return rt.step(position, [&] {
+// Reads and drops up to `count` bytes; returns how many there were.
+std::uint64_t skipUpTo(InputFile& file, std::uint64_t count) {
+  std::uint8_t chunk[kReadChunk];
+  std::uint64_t done = 0;
+  while (done < count) {
+    const auto want = static_cast<std::size_t>(std::min(kReadChunk, count - done));
+    const InputFile::ReadResult r = file.read(std::span(chunk, want));
+    if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
+    if (r.bytes == 0) break;
+    done += r.bytes;
+  }
+  return done;
+}
+
+// The data and the text constants go straight into the image, as the code goes to where
+// it runs. Parts too large for the image's 32-bit sizes are only read, so that a short
+// file is still found out first; the start then refuses them (7).
+void placePart(Runtime& rt, InputFile& file, ModuleStarter& starter, std::uint32_t size,
+               std::optional<std::uint64_t> at, CodePosition position, ModuleFault whenShort) {
+  rt.step(position, [&] {
     try {
-      Bytes bytes = readUpTo(file, size);
-      if (bytes.size() < size) fail(errorNumberOf(whenShort));
-      return bytes;
+      const std::uint64_t placed =
+          at ? starter.placeInImage(file, size, *at) : skipUpTo(file, size);
+      if (placed < size) fail(errorNumberOf(whenShort));
+    } catch (const std::bad_alloc&) {
+      fail(err::kOutOfMemory);
+    }
+  });
+}
+
+// The code goes from the file to where it will run without passing through the
+// program's memory: a large module costs its size once, and only outside the program.
+void takeCode(Runtime& rt, InputFile& file, ModuleStarter& starter, std::uint32_t size) {
+  rt.step(pos::kModuleCode, [&] {
+    try {
+      if (starter.takeCode(file, size) < size) fail(errorNumberOf(ModuleFault::truncatedCode));
     } catch (const std::bad_alloc&) {
       fail(err::kOutOfMemory);
     }
@@ -65,22 +95,6 @@ ModuleHeader checkedHeader(Runtime& rt, InputFile& file, ModuleStarter& starter)
   });
 }
 
-// The image is the last large allocation before the start; no room for it is a
-// shortage while the module's data is placed.
-Bytes placeImage(HandOverImage& image) {
-  if (std::uint64_t{image.data.size()} + image.text.size() > kMaxImageModuleBytes) {
-    fail(err::kOutOfMemory);
-  }
-  try {
-    Bytes bytes = image.serialize();
-    image.data = Bytes{};
-    image.text = Bytes{};
-    return bytes;
-  } catch (const std::bad_alloc&) {
-    fail(err::kOutOfMemory);
-  }
-}
-
 }  // namespace
 
 std::string moduleFileName(std::string_view name) {
@@ -101,22 +115,26 @@ void chainToMain(Runtime& rt, FileSystem& files, ModuleStarter& starter, const H
   rt.trap.dropHandler();
   const ModuleHeader header = checkedHeader(rt, *file, starter);
 
+  takeCode(rt, *file, starter, header.codeSize);
+  // Nothing draws from here to the start: the screen is the one the module gets.
   HandOverImage image;
   image.block = block;
-  const Bytes code =
-      loadSection(rt, *file, header.codeSize, pos::kModuleCode, ModuleFault::truncatedCode);
-  image.data =
-      loadSection(rt, *file, header.dataSize, pos::kModuleData, ModuleFault::truncatedData);
-  image.text =
-      loadSection(rt, *file, header.textSize, pos::kModuleText, ModuleFault::truncatedText);
-  file.reset();
-
   image.screen = rt.screen.state();
   image.terminal = starter.terminalHandBack();
+  const bool fits = std::uint64_t{header.dataSize} + header.textSize <= kMaxImageModuleBytes;
+  const ImageFrame frame = image.frame(fits ? header.dataSize : 0, fits ? header.textSize : 0);
+  const auto at = [&](std::uint64_t offset) { return fits ? std::optional(offset) : std::nullopt; };
+  placePart(rt, *file, starter, header.dataSize, at(frame.dataAt), pos::kModuleData,
+            ModuleFault::truncatedData);
+  placePart(rt, *file, starter, header.textSize, at(frame.textAt), pos::kModuleText,
+            ModuleFault::truncatedText);
+  file.reset();
+
   rt.step(pos::kModuleStart, [&] {
-    const Bytes bytes = placeImage(image);
+    // No room for the image is a shortage while the module's data is placed.
+    if (!fits) fail(err::kOutOfMemory);
     rt.present(FrameKind::final);
-    starter.start(code, bytes);
+    starter.start(frame);
   });
 }
 

@@ -29,8 +29,9 @@ std::string moduleFileName(std::string_view name);
 
 // Opens the module file (an open failure is raised like any other and could be trapped),
 // then, with the trap dropped so that every later failure is fatal, checks the header
-// (206, 205, 204, 203, 258), loads code (5), data (5) and text constants (206; 7 when
-// there is no room), closes the file, presents the final frame and starts the module.
+// (206, 205, 204, 203, 258), has the starter take the code (5) and place the data (5)
+// and the text constants (206) in the image (7 when there is no room), closes the file,
+// presents the final frame and starts the module.
 // Returns only when `starter` stops after its checks; failures unwind as FatalError with
 // the file closed.
 void chainToMain(Runtime& rt, FileSystem& files, ModuleStarter& starter, const HandOverBlock& block,

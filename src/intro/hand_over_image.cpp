@@ -29,6 +29,9 @@ constexpr std::size_t kStartUpColumnsAt = 4010;
 constexpr std::uint8_t kAlternateScreenBit = 0x01;
 constexpr std::uint8_t kHeadlessBit = 0x02;
 constexpr std::uint8_t kCursorHiddenBit = 0x04;
+constexpr std::uint8_t kBackColourEraseBit = 0x08;
+constexpr std::uint8_t kSynchronizedUpdateBit = 0x10;
+constexpr std::size_t kColourDepthAt = 1;
 
 // The kind codes are part of the layout: they must not follow the enum's order.
 constexpr std::array<DisplayKind, 7> kKindCodes{
@@ -63,9 +66,11 @@ void writeScreen(std::span<std::uint8_t> out, const ScreenState& s) {
 }
 
 void writeTerminal(std::span<std::uint8_t> out, const TerminalHandBack& t) {
-  out[0] = static_cast<std::uint8_t>((t.alternateScreen ? kAlternateScreenBit : 0) |
-                                     (t.headless ? kHeadlessBit : 0) |
-                                     (t.cursorHidden ? kCursorHiddenBit : 0));
+  out[0] = static_cast<std::uint8_t>(
+      (t.alternateScreen ? kAlternateScreenBit : 0) | (t.headless ? kHeadlessBit : 0) |
+      (t.cursorHidden ? kCursorHiddenBit : 0) | (t.backColourErase ? kBackColourEraseBit : 0) |
+      (t.synchronizedUpdate ? kSynchronizedUpdateBit : 0));
+  out[kColourDepthAt] = t.colourDepth;
   le::put16(out, 2, static_cast<std::uint16_t>(t.settings.size()));
   std::copy(t.settings.begin(), t.settings.end(), out.begin() + kImageTerminalFixedSize);
 }
@@ -105,7 +110,8 @@ std::optional<ScreenState> readScreen(std::span<const std::uint8_t> in) {
   return s;
 }
 
-std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in) {
+std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in,
+                                             std::uint16_t version) {
   if (in.size() < kImageTerminalFixedSize) return std::nullopt;
   const std::size_t settingsSize = le::get16(in, 2);
   if (in.size() < kImageTerminalFixedSize + settingsSize) return std::nullopt;
@@ -113,6 +119,12 @@ std::optional<TerminalHandBack> readTerminal(std::span<const std::uint8_t> in) {
   t.alternateScreen = (in[0] & kAlternateScreenBit) != 0;
   t.headless = (in[0] & kHeadlessBit) != 0;
   t.cursorHidden = (in[0] & kCursorHiddenBit) != 0;
+  // Layout 1 left these bits and the byte reserved.
+  if (version >= 2) {
+    t.backColourErase = (in[0] & kBackColourEraseBit) != 0;
+    t.synchronizedUpdate = (in[0] & kSynchronizedUpdateBit) != 0;
+    t.colourDepth = in[kColourDepthAt];
+  }
   const auto settings = in.subspan(kImageTerminalFixedSize, settingsSize);
   t.settings.assign(settings.begin(), settings.end());
   return t;
@@ -129,7 +141,10 @@ std::string_view fixedPartProblem(std::span<const std::uint8_t> in) {
   if (!std::equal(kImageMagic.begin(), kImageMagic.end(), in.begin() + kHandOverBlockSize)) {
     return "no hand-over image magic";
   }
-  if (le::get16(in, 22) != kHandOverImageVersion) return "unknown layout version";
+  const std::uint16_t version = le::get16(in, 22);
+  if (version < kOldestHandOverImageVersion || version > kHandOverImageVersion) {
+    return "unknown layout version";
+  }
   if (le::get16(in, 24) != kBlockSignature) return "another shared-block signature";
   const std::size_t fixedSize = le::get16(in, 26);
   if (fixedSize < kImageFixedSize) return "fixed part too short";
@@ -142,32 +157,44 @@ std::string_view fixedPartProblem(std::span<const std::uint8_t> in) {
 
 }  // namespace
 
-std::vector<std::uint8_t> HandOverImage::serialize() const {
-  const auto size32 = [](std::size_t n) { return static_cast<std::uint32_t>(n); };
-  const Section dataAt{size32(kImageFixedSize), size32(data.size())};
-  const Section textAt{dataAt.offset + dataAt.size, size32(text.size())};
+ImageFrame HandOverImage::frame(std::uint64_t dataSize, std::uint64_t textSize) const {
+  const auto size32 = [](std::uint64_t n) { return static_cast<std::uint32_t>(n); };
+  const Section dataAt{size32(kImageFixedSize), size32(dataSize)};
+  const Section textAt{dataAt.offset + dataAt.size, size32(textSize)};
   const Section screenAt{textAt.offset + textAt.size, size32(kImageScreenSize)};
   const Section terminalAt{screenAt.offset + screenAt.size,
                            size32(kImageTerminalFixedSize + terminal.settings.size())};
-  std::vector<std::uint8_t> out(terminalAt.offset + terminalAt.size);
-  const std::span<std::uint8_t> bytes(out);
-
+  ImageFrame out;
+  out.head.resize(kImageFixedSize);
+  const std::span<std::uint8_t> head(out.head);
   const auto blockBytes = block.serialize();
-  std::copy(blockBytes.begin(), blockBytes.end(), out.begin());
-  std::copy(kImageMagic.begin(), kImageMagic.end(), out.begin() + kHandOverBlockSize);
-  le::put16(bytes, 22, kHandOverImageVersion);
-  le::put16(bytes, 24, kBlockSignature);
-  le::put16(bytes, 26, static_cast<std::uint16_t>(kImageFixedSize));
-  le::put32(bytes, 28, size32(out.size()));
-  putSection(bytes, 32, dataAt);
-  putSection(bytes, 40, textAt);
-  putSection(bytes, 48, screenAt);
-  putSection(bytes, 56, terminalAt);
+  std::copy(blockBytes.begin(), blockBytes.end(), out.head.begin());
+  std::copy(kImageMagic.begin(), kImageMagic.end(), out.head.begin() + kHandOverBlockSize);
+  le::put16(head, 22, kHandOverImageVersion);
+  le::put16(head, 24, kBlockSignature);
+  le::put16(head, 26, static_cast<std::uint16_t>(kImageFixedSize));
+  le::put32(head, 28, terminalAt.offset + terminalAt.size);
+  putSection(head, 32, dataAt);
+  putSection(head, 40, textAt);
+  putSection(head, 48, screenAt);
+  putSection(head, 56, terminalAt);
+  out.dataAt = dataAt.offset;
+  out.textAt = textAt.offset;
+  out.tailAt = screenAt.offset;
 
-  std::copy(data.begin(), data.end(), out.begin() + dataAt.offset);
-  std::copy(text.begin(), text.end(), out.begin() + textAt.offset);
-  writeScreen(bytes.subspan(screenAt.offset, screenAt.size), screen);
-  writeTerminal(bytes.subspan(terminalAt.offset, terminalAt.size), terminal);
+  out.tail.resize(screenAt.size + terminalAt.size);
+  const std::span<std::uint8_t> tail(out.tail);
+  writeScreen(tail.first(screenAt.size), screen);
+  writeTerminal(tail.subspan(screenAt.size), terminal);
+  return out;
+}
+
+std::vector<std::uint8_t> HandOverImage::serialize() const {
+  const ImageFrame parts = frame(data.size(), text.size());
+  std::vector<std::uint8_t> out(parts.head);
+  out.insert(out.end(), data.begin(), data.end());
+  out.insert(out.end(), text.begin(), text.end());
+  out.insert(out.end(), parts.tail.begin(), parts.tail.end());
   return out;
 }
 
@@ -181,7 +208,8 @@ ImageParse parseHandOverImage(std::span<const std::uint8_t> bytes) {
   const Section terminalAt = getSection(bytes, 56);
   auto screen = readScreen(bytes.subspan(screenAt.offset, screenAt.size));
   if (!screen) return {std::nullopt, "screen state no text screen could hold"};
-  auto terminal = readTerminal(bytes.subspan(terminalAt.offset, terminalAt.size));
+  auto terminal =
+      readTerminal(bytes.subspan(terminalAt.offset, terminalAt.size), le::get16(bytes, 22));
   if (!terminal) return {std::nullopt, "terminal section too short"};
   image.screen = *screen;
   image.terminal = std::move(*terminal);

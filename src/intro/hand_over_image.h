@@ -2,11 +2,11 @@
 // The hand-over image: everything a main module receives from the intro, as one
 // read-only byte string. Bytes 0 to 17 are the HandOverBlock, so a module that wants
 // only the block reads 18 bytes; the rest is found through the directory that follows.
-// Layout version 1, little-endian, no padding (docs/hand-over.md has the full table):
+// Layout version 2, little-endian, no padding (docs/hand-over.md has the full table):
 //
 //   0   18  HandOverBlock
 //   18   4  magic "RZHO"
-//   22   2  layout version, 1
+//   22   2  layout version, 2 (1 is read as well: it has no drawing capabilities)
 //   24   2  shared-block signature, 0x0464
 //   26   2  size of this fixed part, 64
 //   28   4  size of the whole image
@@ -30,7 +30,9 @@
 
 namespace intro {
 
-inline constexpr std::uint16_t kHandOverImageVersion = 1;
+inline constexpr std::uint16_t kHandOverImageVersion = 2;
+// Layout 1 differs only in the terminal section, where these capabilities were reserved.
+inline constexpr std::uint16_t kOldestHandOverImageVersion = 1;
 inline constexpr std::size_t kImageFixedSize = 64;
 inline constexpr std::size_t kImageScreenSize = 4016;
 inline constexpr std::size_t kImageTerminalFixedSize = 4;
@@ -44,7 +46,25 @@ struct TerminalHandBack {
   bool headless = false;               // no terminal was driven at all
   bool cursorHidden = false;           // the presenter hid the terminal's cursor
   std::vector<std::uint8_t> settings;  // terminal settings found at start-up; at most 65535
+  // How the frames were drawn, so that the next program draws the same way on the same
+  // terminal: a colour-depth code (0: not told, as in a layout-1 image; 1 to 255 the
+  // platform's own) and two capabilities, meaningful only with a code.
+  std::uint8_t colourDepth = 0;
+  bool backColourErase = false;     // erasing fills with the current background
+  bool synchronizedUpdate = false;  // each frame was one synchronized update
   friend bool operator==(const TerminalHandBack&, const TerminalHandBack&) = default;
+};
+
+// An image around the module's data and text constants, for a writer that copies those
+// straight from the module file: `head` (the block and the directory) goes at offset 0,
+// the data at `dataAt`, the text constants at `textAt`, `tail` (the screen and terminal
+// sections) at `tailAt`, which is also where the image ends without it.
+struct ImageFrame {
+  std::vector<std::uint8_t> head;
+  std::uint64_t dataAt = 0;
+  std::uint64_t textAt = 0;
+  std::uint64_t tailAt = 0;
+  std::vector<std::uint8_t> tail;
 };
 
 struct HandOverImage {
@@ -57,6 +77,9 @@ struct HandOverImage {
   // Precondition: data and text together at most kMaxImageModuleBytes, settings at most
   // 65535 bytes.
   std::vector<std::uint8_t> serialize() const;
+  // The same image but for data and text constants of the sizes given (`data` and `text`
+  // are not looked at). Same precondition, with those sizes.
+  ImageFrame frame(std::uint64_t dataSize, std::uint64_t textSize) const;
   friend bool operator==(const HandOverImage&, const HandOverImage&) = default;
 };
 
@@ -65,8 +88,9 @@ struct ImageParse {
   std::string_view problem;
 };
 
-// Refuses a wrong magic or version, a size that is not the image's, a section outside
-// the image and a screen state that no TextScreen could have held.
+// Refuses a wrong magic or an unknown version, a size that is not the image's, a section
+// outside the image and a screen state that no TextScreen could have held. A layout-1
+// image reads with colourDepth 0 and both capabilities off.
 ImageParse parseHandOverImage(std::span<const std::uint8_t> bytes);
 
 }  // namespace intro

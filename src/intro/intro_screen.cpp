@@ -172,6 +172,9 @@ void drawIntroScreen(Runtime& rt, const ArticleLines& lines) {
   rt.step(pos::kIntroSecondWait, [&] { rt.delaySeconds(1); });
   drawWindow(rt, kNoticeWindow);
   noticeText(rt);
+  // The notice window belongs on the screen the moment it is drawn: what follows (the
+  // main module opened, checked and loaded) takes as long as the module is large.
+  rt.present(FrameKind::finished);
 }
 
 }  // namespace intro

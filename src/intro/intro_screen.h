@@ -3,8 +3,9 @@
 // then the article window whose sixteen lines appear in pairs from the outside in, the
 // copyright line, and the notice window.
 //
-// Frames are handed to the display only by the waits (1 s, eight times 0.03 s, 1 s), so
-// everything drawn between two waits appears at once.
+// Frames are handed to the display by the waits (1 s, eight times 0.03 s, 1 s), so
+// everything drawn between two waits appears at once, and as a finished frame once the
+// notice window is drawn.
 
 #include "intro/article.h"
 #include "runtime/runtime.h"

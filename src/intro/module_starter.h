@@ -7,6 +7,7 @@
 
 #include "intro/hand_over_image.h"
 #include "intro/module_header.h"
+#include "runtime/file_system.h"
 
 namespace intro {
 
@@ -20,11 +21,24 @@ class ModuleStarter {
   // What the module's end of the run will need to give the user's terminal back.
   virtual TerminalHandBack terminalHandBack() = 0;
 
-  // Starts `code` in the program's place, handing it `image`; on success it does not
-  // return. Raises ServiceFailure 206 when the platform cannot start the code, 7 when there
-  // is no room to place the image. A starter that only checks returns normally once it
-  // has found the module fit to start.
-  virtual void start(std::span<const std::uint8_t> code, std::span<const std::uint8_t> image) = 0;
+  // Takes the module's code, the next `size` bytes of `file`, straight into the place it
+  // will start from, so that the code never has to fit in the program's own memory; the
+  // file is left just after them. Returns the bytes taken, fewer than `size` only where
+  // the file ends. Raises ServiceFailure 7 when there is no room, or the error number of
+  // a read failure.
+  virtual std::uint64_t takeCode(InputFile& file, std::uint32_t size) = 0;
+
+  // Places the next `size` bytes of `file` (the module's data or its text constants) at
+  // offset `at` of the hand-over image, taken as the code is. Returns the bytes placed,
+  // fewer than `size` only where the file ends; raises as takeCode does.
+  virtual std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t at) = 0;
+
+  // Starts the code taken in the program's place, handing it the image: `image.head`
+  // at its start, the parts placed, and `image.tail` at `image.tailAt`. On success it
+  // does not return. Raises ServiceFailure 206 when the platform cannot start the code, 7
+  // when there is no room to place the image. A starter that only checks returns
+  // normally once it has found the module fit to start.
+  virtual void start(const ImageFrame& image) = 0;
 };
 
 }  // namespace intro

@@ -50,6 +50,9 @@ class OutputStack final : public Display {
   TickClock& clock();
   // The terminal the intro draws on; null when it runs headless.
   const TerminalSession* session() const { return session_.get(); }
+  // How the frames are drawn there (default capabilities when headless), for a main
+  // module to draw the same way.
+  TerminalCaps terminalCaps() const { return terminal_ ? terminal_->caps() : TerminalCaps{}; }
 
   void present(const TextScreen& screen, FrameKind kind) override;
 

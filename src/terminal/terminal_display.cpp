@@ -35,9 +35,9 @@ void TerminalDisplay::present(const TextScreen& screen, FrameKind kind) {
   write(renderer_.render(screen));
   // A pseudo-terminal passes what was written on to its reader by work the kernel queues
   // on this CPU. After the other frames the program sleeps and that work runs at once;
-  // after the last one it goes straight on (giving the terminal back, starting the main
-  // module) and would hold the frame up by most of a millisecond.
-  if (kind == FrameKind::final) sched_yield();
+  // after a finished or the final one it goes straight on (loading or starting the main
+  // module, giving the terminal back) and would hold the frame up by most of a millisecond.
+  if (kind != FrameKind::beforeWait) sched_yield();
 }
 
 void TerminalDisplay::refresh() {

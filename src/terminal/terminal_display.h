@@ -33,6 +33,8 @@ class TerminalDisplay final : public Display {
   void refresh();
   // Whether some frame did not fit the terminal and was cut to its size.
   bool clipped() const { return clipped_; }
+  // The capabilities the frames are drawn with, the terminal's size among them.
+  const TerminalCaps& caps() const { return renderer_.caps(); }
 
  private:
   void takeSignals();

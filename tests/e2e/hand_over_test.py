@@ -100,7 +100,7 @@ class HandOverTest(unittest.TestCase):
                 self.assertEqual(self.read("block.bin"), block_bytes(width, height, mode, bits))
                 image = Image(self.read("image.bin"))
                 self.assertEqual((image.magic, image.version, image.signature, image.fixed),
-                                 (b"RZHO", 1, 0x0464, 64))
+                                 (b"RZHO", 2, 0x0464, 64))
                 self.assertEqual(image.size, len(image.data))
                 self.assertEqual(image.sections["data"], b"\x00data\xff")
                 self.assertEqual(image.sections["text"], b"text constants")

@@ -1,5 +1,6 @@
 #include "browser_run.h"
 
+#include <algorithm>
 #include <limits>
 #include <span>
 #include <utility>
@@ -17,7 +18,10 @@ class FrameRecorder final : public Display {
  public:
   FrameRecorder(TickClock& clock, std::vector<RecordedFrame>& frames)
       : clock_(clock), frames_(frames) {}
+  // The final frame repeats the finished title screen unless something came after it
+  // (an error report): a repeat shows nothing new and is not kept.
   void present(const TextScreen& screen, FrameKind) override {
+    if (!frames_.empty() && frames_.back().screen.state() == screen.state()) return;
     frames_.push_back({clock_.ticks(), screen});
   }
 
@@ -36,10 +40,28 @@ class StoppingStarter final : public ModuleStarter {
     none.headless = true;
     return none;
   }
-  void start(std::span<const std::uint8_t>, std::span<const std::uint8_t> image) override {
-    block = HandOverBlock::parse(image);
+  // The stand-in's parts are empty, so nothing is read; a longer one is read through.
+  std::uint64_t takeCode(InputFile& file, std::uint32_t size) override { return skip(file, size); }
+  std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t) override {
+    return skip(file, size);
   }
+  void start(const ImageFrame& image) override { block = HandOverBlock::parse(image.head); }
   std::optional<HandOverBlock> block;
+
+ private:
+  static std::uint64_t skip(InputFile& file, std::uint32_t size) {
+    std::uint8_t chunk[512];
+    std::uint64_t done = 0;
+    while (done < size) {
+      const std::size_t want =
+          static_cast<std::size_t>(std::min<std::uint64_t>(sizeof chunk, size - done));
+      const InputFile::ReadResult r = file.read(std::span(chunk, want));
+      if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
+      if (r.bytes == 0) break;
+      done += r.bytes;
+    }
+    return done;
+  }
 };
 
 }  // namespace

@@ -1,0 +1,144 @@
+"""The demo main module on the sample disk, after a real hand-over in a pseudo-terminal:
+it draws as the intro drew (colour depth, back-colour erase), redraws after a stop and
+continue and after a resize, names the key it got, says how to end it on a terminal too
+small for its window, and in plain words where the intro ran headless (TERM=dumb)."""
+
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import pty_test  # noqa: E402
+import vt  # noqa: E402
+
+INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
+DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
+PROMPT = b"Press a key to end."
+ENTER, LEAVE = b"\x1b[?1049h", b"\x1b[?1049l"
+
+
+class Typist:
+    """An on_output callback that waits for each expected piece of output in turn (after
+    what the one before found) and then sends its bytes."""
+
+    def __init__(self, master, steps):
+        self.master, self.steps = master, list(steps)
+        self.at = 0
+        self.seen = []  # the output when each step was taken
+
+    def __call__(self, out):
+        if not self.steps:
+            return
+        wanted, action = self.steps[0]
+        found = out.find(wanted, self.at)
+        if found < 0:
+            return
+        self.at = found + len(wanted)
+        self.steps.pop(0)
+        self.seen.append(out)
+        time.sleep(0.05)
+        action()
+
+
+class DemoModuleTest(unittest.TestCase):
+    def run_module(self, steps, argv=None, **spawn_options):
+        pid, master = pty_test.spawn(argv or [INTRO, "-C", DISK, "--instant"], **spawn_options)
+        typist = Typist(master, [(w, a if callable(a) else (lambda b=a: os.write(master, b)))
+                                 for w, a in steps])
+        out, status, attrs = pty_test.run(pid, master, typist)
+        self.assertEqual(typist.steps, [], "every step was taken")
+        return out, status, typist
+
+    def test_without_back_colour_erase_the_module_keeps_every_background(self):
+        # GNU screen erases in the default colours: the module must know that as the intro
+        # did, or its first frame, a full redraw, loses the bands and the window fills.
+        out, status, _ = self.run_module([(PROMPT, b"q")], env_extra={"TERM": "screen"})
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        screen = vt.Screen(bce=False)
+        screen.feed(out[:out.rfind(LEAVE) + len(LEAVE)])
+        grid = screen.snapshots[-1]
+        self.assertIn("Got key 'q'. Goodbye.", screen.text(grid))
+        looks = {}
+        for row in grid:
+            for cell in row:
+                ch, pen = vt.look(cell)
+                if ch == " ":
+                    looks.setdefault(pen[1], 0)
+                    looks[pen[1]] += 1
+        # Every blank of the title screen has a colour of its own: the flag bands, the
+        # border, the windows; nothing is left in the terminal's default colour.
+        self.assertNotIn(None, looks, looks)
+
+    def test_the_module_draws_in_the_colour_depth_the_intro_drew_in(self):
+        # The environment says 24-bit colour; the intro was told 16 colours.
+        out, status, _ = self.run_module(
+            [(PROMPT, b"q")], argv=[INTRO, "-C", DISK, "--instant", "--colors", "16"])
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        screen = vt.Screen()
+        screen.feed(out[:out.rfind(LEAVE) + len(LEAVE)])
+        kinds = {colour[0] for row in screen.snapshots[-1] for _, pen in row
+                 for colour in pen[:2] if colour}
+        self.assertEqual(kinds, {"ansi"})
+
+    def test_ctrl_z_and_fg_while_the_module_waits_redraw_its_screen(self):
+        script = f'set -m; "{INTRO}" -C "{DISK}" --instant; fg'
+        out, status, typist = self.run_module(
+            [(PROMPT, b"\x1a"), (ENTER, b""), (PROMPT, b"q")],
+            argv=["/bin/bash", "--norc", "--noprofile", "-c", script])
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        stopped = out.find(LEAVE, out.find(PROMPT))
+        resumed = out.find(ENTER, stopped)
+        self.assertGreater(stopped, 0, "terminal given back when stopped")
+        self.assertGreater(resumed, stopped, "taken again on fg")
+        self.assertIn(b"\x1b[2J", out[resumed:], "redrawn in full")
+        # From the moment the terminal is taken again (the shell wrote its job line before).
+        screen = vt.Screen()
+        screen.feed(typist.seen[2][resumed:])
+        shown = screen.text()
+        self.assertIn("KOR Merelblad Nr. 7", shown, "the intro's screen is back")
+        self.assertIn("Press a key to end.", shown, "and the module's window")
+
+    def test_a_resize_while_the_module_waits_redraws_its_screen(self):
+        resized = []
+
+        def resize():
+            resized.append(True)
+            pty_test.set_size(self.master, 30, 100)
+
+        pid, self.master = pty_test.spawn([INTRO, "-C", DISK, "--instant"])
+        typist = Typist(self.master, [(PROMPT, resize),
+                                      (b"\x1b[2J", lambda: os.write(self.master, b"q"))])
+        out, status, _ = pty_test.run(pid, self.master, typist)
+        self.assertEqual(typist.steps, [], "redrawn in full after the resize")
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+
+    def test_keys_are_shown_by_name(self):
+        cases = [(b"\r", "key Enter"), (b"\n", "key Enter"), (b"\x1b", "key Esc"),
+                 (b"\t", "key Tab"), (b"\x7f", "key Backspace"), (b" ", "key Space"),
+                 (b"k", "key 'k'"), (b"\x01", "key 0x01"), (b"", "no key (end of input)")]
+        for typed, name in cases:
+            with self.subTest(name):
+                done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless"],
+                                      input=typed, capture_output=True, timeout=30)
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertTrue(done.stdout.decode().endswith("; " + name + "\n"), done.stdout)
+
+    def test_a_40x10_terminal_still_shows_how_to_end_the_module(self):
+        out, status, typist = self.run_module([(PROMPT, b"q")], rows=10, columns=40)
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        screen = vt.Screen(rows=10, columns=40)
+        screen.feed(typist.seen[0])  # raises on any write outside 40x10
+        self.assertEqual(screen.text().splitlines()[-1].rstrip(), "Press a key to end.")
+
+    def test_a_dumb_terminal_is_told_in_plain_text(self):
+        out, status, typist = self.run_module([(PROMPT, b"q")], env_extra={"TERM": "dumb"})
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        self.assertIn(b"MAIN.TBC: Press a key to end.\r\n", typist.seen[0])
+        self.assertNotIn(b"\x1b", out, "no sequence a dumb terminal cannot show")
+        self.assertIn(b"key 'q'", out)
+
+
+if __name__ == "__main__":
+    unittest.main()
