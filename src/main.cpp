@@ -67,6 +67,7 @@ std::string helpText() {
 }
 
 int run(const Options& options) {
+  const std::string userDirectory = currentDirectory();
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
     printErr("cannot enter directory " + *options.directory + ": " + std::strerror(errno));
     return kExitFailure;
@@ -76,14 +77,14 @@ int run(const Options& options) {
     return kExitFailure;
   }
   const std::unique_ptr<OutputStack> output =
-      OutputStack::open(options, processEnvironment(), printErr);
+      OutputStack::open(options, processEnvironment(), userDirectory, printErr);
   if (!output) return kExitFailure;
 
   Runtime rt(defaultStartUp(output->kind()), output->clock(), *output);
   PosixFileSystem files;
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            output->session());
+                            output->session(), [&output] { return output->readyToHandOver(); });
   IntroPorts ports{files, starter,
                    static_cast<std::uint8_t>(equipmentDisplayBits(output->kind()) << 4)};
   return output->finish(runIntro(rt, ports));
@@ -96,8 +97,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const ParsedCommandLine parsed = parseCommandLine(arguments);
-  if (!parsed.error.empty()) {
-    printErr(parsed.error);
+  std::string usageError = parsed.error;
+  if (usageError.empty()) usageError = outputNameError(parsed.options);
+  if (!usageError.empty()) {
+    printErr(usageError);
     writeAll(STDERR_FILENO, usageText());
     return kExitUsage;
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "terminal/byte_sink.h"
+#include "terminal/part_files.h"
 
 namespace intro {
 namespace {
@@ -26,7 +27,11 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   direct_ = isSpecialFile(path_);
   partPath_ = direct_ ? path_ : path_ + ".part";
   fd_ = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) error_ = path_ + ": " + std::strerror(errno);
+  if (fd_ < 0) {
+    error_ = path_ + ": " + std::strerror(errno);
+  } else if (!direct_) {
+    removeOnSignal(partPath_);
+  }
 }
 
 AtomicFile::~AtomicFile() {
@@ -38,6 +43,7 @@ void AtomicFile::abandon() {
   ::close(fd_);
   fd_ = -1;
   if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
+  keepOnSignal(partPath_);
 }
 
 void AtomicFile::fail(int errorNumber) {
@@ -58,6 +64,7 @@ std::string AtomicFile::publish() {
     fail(errno);
   } else {
     published_ = true;
+    keepOnSignal(partPath_);
   }
   return error_;
 }
@@ -71,12 +78,11 @@ std::string AtomicFile::commit() {
   if (::close(fd) != 0) {
     error_ = path_ + ": " + std::strerror(errno);
     if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
-    return error_;
-  }
-  if (!published_ && !direct_ && std::rename(partPath_.c_str(), path_.c_str()) != 0) {
+  } else if (!published_ && !direct_ && std::rename(partPath_.c_str(), path_.c_str()) != 0) {
     error_ = path_ + ": " + std::strerror(errno);
     ::unlink(partPath_.c_str());
   }
+  keepOnSignal(partPath_);
   return error_;
 }
 

@@ -1,5 +1,8 @@
 #include "host/environment.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 namespace intro {
@@ -18,6 +21,12 @@ bool beginsWithNo(const std::optional<std::string>& value) {
 }
 
 }  // namespace
+
+std::string currentDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
+}
 
 EnvLookup processEnvironment() {
   return [](std::string_view name) -> std::optional<std::string> {

@@ -16,6 +16,9 @@ using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
 
 EnvLookup processEnvironment();
 
+// The process's current directory as an absolute path; empty when it cannot be told.
+std::string currentDirectory();
+
 // --display wins; otherwise VGA, or MDA where NO_COLOR is set to a non-empty value or a
 // terminal without colours is attached (TERM unset, empty or "dumb"). A monochrome
 // display counts as Hercules when HERC or HINCOLOR begins with T or Y, in either case.

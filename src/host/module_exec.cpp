@@ -203,6 +203,7 @@ void ExecModuleStarter::start(std::span<const std::uint8_t> code,
   const unsigned codeFlags = kMfdExec | (isScript(code) ? 0U : MFD_CLOEXEC);
   Descriptor codeFd(sealedMemoryFile(kModuleArgv0, codeFlags, code));
   if (mode_ == StartMode::checkOnly) return;
+  if (ready_ && !ready_()) return;
   arrangeDescriptors(imageFd, codeFd);
   execute(codeFd.get());
 }

@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,9 +33,13 @@ enum class StartMode {
 
 class ExecModuleStarter final : public ModuleStarter {
  public:
+  // Asked, once all is checked and prepared, whether the run is ready to be taken over
+  // (its output files complete); when not, start() returns as a check would, and the
+  // run ends as if stopped there.
+  using ReadyCheck = std::function<bool()>;
   // `session` is the terminal the intro drew on; null when it ran headless.
-  ExecModuleStarter(StartMode mode, const TerminalSession* session)
-      : mode_(mode), session_(session) {}
+  ExecModuleStarter(StartMode mode, const TerminalSession* session, ReadyCheck ready = {})
+      : mode_(mode), session_(session), ready_(std::move(ready)) {}
 
   // The memory the kernel reports as available (a kernel that reports nothing refuses
   // no module); a numeric coprocessor is always there.
@@ -51,6 +56,7 @@ class ExecModuleStarter final : public ModuleStarter {
  private:
   StartMode mode_;
   const TerminalSession* session_;
+  ReadyCheck ready_;
 };
 
 // For the module: the whole hand-over image from `fd`, read from offset 0.

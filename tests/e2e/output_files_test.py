@@ -20,6 +20,7 @@ from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,
                      run_intro, solid_cells)
 
 TICKS_PER_SECOND = 1193180 / 65536
+RESTORE = b"\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
 
 
 def parse_sgr(pen):
@@ -147,10 +148,13 @@ class OutputFilesTest(unittest.TestCase):
         self.assertEqual(times, sorted(times))
         self.assertTrue(all(e[1] == "o" for e in events))
         # Virtual time: every event lies on the tick grid, and the two one-second waits
-        # are in it although the run took no real time.
-        self.assertGreater(times[-1], 2.0)
-        for t in times:
+        # are in it although the run took no real time; the final screen is held for two
+        # seconds before the restore.
+        self.assertGreater(times[-2], 2.0)
+        for t in times[:-1]:
             self.assertAlmostEqual(t * TICKS_PER_SECOND, round(t * TICKS_PER_SECOND), places=3)
+        self.assertEqual(events[-1][2].encode("utf-8"), RESTORE)
+        self.assertAlmostEqual(times[-1] - times[-2], 2.0, places=6)
         data = "".join(e[2] for e in events).encode("utf-8")
         screen = vt.Screen()
         screen.feed(data)
@@ -175,9 +179,11 @@ class OutputFilesTest(unittest.TestCase):
         _, events = read_cast(cast)
         screen = vt.Screen()
         screen.feed("".join(e[2] for e in events).encode("utf-8"))
-        self.assertTrue(screen.alternate, "handed over as it is, not restored")
+        self.assertFalse(screen.alternate, "the recording gives the viewer's terminal back")
+        self.assertTrue(screen.cursor_visible and screen.autowrap)
+        self.assertEqual(events[-1][2].encode("utf-8"), RESTORE)
         with open(shot, encoding="utf-8") as f:
-            self.assertEqual(screen.text(), f.read().rstrip("\n"))
+            self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
 
     def test_recording_that_cannot_be_written_fails_and_leaves_nothing(self):
         cast = self.path("full.cast")
