@@ -16,8 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
 import vt  # noqa: E402
-from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
-                     run_intro, solid_cells)
+from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
+                     run_intro, solid_cells, spawn)
 
 TICKS_PER_SECOND = 1193180 / 65536
 RESTORE = b"\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l"
@@ -198,6 +198,28 @@ class OutputFilesTest(unittest.TestCase):
         self.assertIn(b"cannot write recording " + cast.encode(), done.stderr)
         self.assertFalse(os.path.exists(cast))
         self.assertFalse(os.path.exists(cast + ".part"))
+
+    def test_recording_on_a_small_terminal_holds_the_whole_screen(self):
+        for rows, columns in ((24, 80), (20, 60)):
+            with self.subTest(rows=rows, columns=columns):
+                cast, shot = self.path("small.cast"), self.path("small.txt")
+                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
+                                     "--record", cast, "--screenshot", shot],
+                                    rows=rows, columns=columns)
+                out, status, _ = run(pid, master)
+                self.assertEqual(os.WEXITSTATUS(status), 0, out)
+                header, events = read_cast(cast)
+                self.assertEqual((header["width"], header["height"]), (80, 25))
+                data = "".join(e[2] for e in events).encode("utf-8")
+                self.assertTrue(data.startswith(b"\x1b[?1049h"), "taken over first")
+                self.assertTrue(data.endswith(RESTORE), "given back last")
+                screen = vt.Screen()  # 80x25: raises on any write outside it
+                screen.feed(data)
+                with open(shot, encoding="utf-8") as f:
+                    self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
+                self.assertIn("Deze diskette is gecontroleerd",
+                              screen.text(screen.snapshots[-1]).splitlines()[24],
+                              "the status bar on row 25 is there")
 
     def test_recording_on_a_terminal_holds_exactly_what_the_terminal_got(self):
         cast = self.path("pty.cast")
