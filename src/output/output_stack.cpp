@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "capture/gif_recording.h"
@@ -147,9 +148,10 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
   }
   // A relative name taken in -C's directory is not where the user would look for it.
   std::string elsewhere;
-  if (!path.empty() && path.front() != '/' && !runDirectory_.empty() &&
-      runDirectory_ != userDirectory_) {
-    elsewhere = runDirectory_ + (runDirectory_.back() == '/' ? "" : "/") + path;
+  if (!runDirectory_.empty() && std::filesystem::path(path).is_relative()) {
+    const auto went = (std::filesystem::path(runDirectory_) / path).lexically_normal();
+    const auto meant = (std::filesystem::path(userDirectory_) / path).lexically_normal();
+    if (went != meant) elsewhere = went.string();
   }
   outputs_.push_back({what, std::move(file), std::move(elsewhere)});
   return true;

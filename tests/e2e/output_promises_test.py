@@ -110,9 +110,13 @@ class OutputPromisesTest(unittest.TestCase):
                 self.assertEqual(os.listdir(user), [])
                 os.unlink(shot)
                 os.unlink(cast)
-        done = intro("-C", disk, "--instant", "--headless", "--no-handover", "--screenshot",
-                     self.path("abs.txt"), cwd=user)
-        self.assertEqual(done.stderr, b"", "an absolute name is where the user put it")
+        for name in (self.path("abs.txt"), os.path.join("..", "user", "up.txt")):
+            done = intro("-C", disk, "--instant", "--headless", "--no-handover", "--screenshot",
+                         name, cwd=user)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertEqual(done.stderr, b"", f"{name} is where the user put it")
+        for name in ("up.txt", "../abs.txt"):
+            self.assertTrue(os.path.exists(os.path.join(user, name)))
 
     def test_a_small_terminal_is_told_before_a_hand_over_and_the_module_keeps_the_screen(self):
         pid, master = harness.spawn([INTRO, "-C", DISK, "--instant"], rows=24, columns=80)
