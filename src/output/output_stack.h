@@ -65,9 +65,10 @@ class OutputStack final : public Display {
   // finish() tells why.
   bool readyToHandOver();
 
-  // The end of a run that did not hand over: gives the terminal back, completes the
-  // files, tells what could not be written, that the screen was cut to a small
-  // terminal, and the run-time error. 0 when the intro ran to its end and every file was
+  // The end of a run that did not hand over (or whose hand-over a file stopped): gives
+  // the terminal back, completes the files, tells what could not be written, that the
+  // screen was cut to a small terminal, where files under -C went, and the run-time
+  // error. 0 when the intro ran to its end and every file was
   // written, else kExitFailure.
   int finish(const IntroOutcome& outcome);
 
