@@ -14,6 +14,7 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 import png  # noqa: E402
 import vt  # noqa: E402
 from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
@@ -184,6 +185,18 @@ class OutputFilesTest(unittest.TestCase):
         self.assertTrue(events[-1][2].endswith(LEAVE), "the restore comes last")
         with open(shot, encoding="utf-8") as f:
             self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
+
+        # On a terminal, where the module then draws: none of its output is recorded.
+        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--record", cast])
+        typed = harness.once(lambda: os.write(master, b"q"))
+        out, status, _ = run(pid, master, typed)
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        self.assertIn(b"Got key 'q'", out, "the module drew")
+        _, events = read_cast(cast)
+        data = "".join(e[2] for e in events)
+        self.assertNotIn("Got key", data)
+        self.assertTrue(data.endswith(LEAVE), "the restore comes last")
+        self.assertEqual(data.count(LEAVE), 1)
 
     def test_recording_that_cannot_be_written_fails_and_leaves_nothing(self):
         cast = self.path("full.cast")
