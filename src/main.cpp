@@ -35,6 +35,7 @@ void printErr(const std::string& line) {
 }
 
 int run(const Options& options) {
+  const std::string userDirectory = currentDirectory();
   if (options.directory && ::chdir(options.directory->c_str()) != 0) {
     printErr("cannot enter directory " + *options.directory + ": " + std::strerror(errno));
     return kExitFailure;
@@ -44,14 +45,15 @@ int run(const Options& options) {
     return kExitFailure;
   }
   const std::unique_ptr<OutputStack> output =
-      OutputStack::open(options, processEnvironment(), printErr);
+      OutputStack::open(options, processEnvironment(), userDirectory, printErr);
   if (!output) return kExitFailure;
 
   Runtime rt(defaultStartUp(output->kind()), output->clock(), *output);
   PosixFileSystem files;
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            output->session(), output->terminalCaps());
+                            output->session(), output->terminalCaps(),
+                            [&output] { return output->readyToHandOver(); });
   IntroPorts ports{files, starter,
                    static_cast<std::uint8_t>(equipmentDisplayBits(output->kind()) << 4)};
   const IntroOutcome outcome = runIntro(rt, ports);
@@ -70,8 +72,9 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Result<Options> parsed = parseCommandLine(arguments);
-  if (!parsed) {
-    printErr(parsed.failure().what);
+  const std::string usageError = parsed ? outputNameError(*parsed) : parsed.failure().what;
+  if (!usageError.empty()) {
+    printErr(usageError);
     static_cast<void>(writeAll(STDERR_FILENO, usageText()));
     return kExitUsage;
   }

@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "output/asciicast_output.h"
+
 namespace intro {
 namespace {
 
@@ -50,40 +52,87 @@ struct Told {
   }
 };
 
-TEST(OutputStack, HeadlessRecordingPlaysLikeATerminalAndIsThereAtTheFinalFrame) {
+// The time of the event whose data is `data`, from the recording's text.
+double eventTime(const std::string& cast, std::string_view data) {
+  const std::size_t at = cast.rfind(", \"o\", " + jsonString(data) + "]");
+  if (at == std::string::npos) return -1;
+  const std::size_t open = cast.rfind('[', at);
+  return std::stod(cast.substr(open + 1, at - open - 1));
+}
+
+TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
   TempDir dir;
   Options options = headlessOptions();
   options.record = (dir.path / "run.cast").string();
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), told.tell());
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
   ASSERT_NE(stack, nullptr);
   EXPECT_FALSE(stack->session());
-  const TextScreen screen;
+  EXPECT_TRUE(fs::exists(*options.record + ".part")) << "made before the first frame";
+  TextScreen screen;
   stack->present(screen, FrameKind::beforeWait);
-  EXPECT_FALSE(fs::exists(*options.record)) << "appears only at the final frame";
+  screen.printText("Hello");
   stack->present(screen, FrameKind::final);
+  EXPECT_FALSE(fs::exists(*options.record)) << "not yet complete";
+  EXPECT_TRUE(stack->readyToHandOver());
   EXPECT_TRUE(fs::exists(*options.record)) << "there before a main module takes over";
-  EXPECT_EQ(stack->finish(IntroOutcome{}), 0);
+  EXPECT_FALSE(fs::exists(*options.record + ".part"));
   EXPECT_TRUE(told.lines.empty());
   const std::string cast = slurp(*options.record);
-  EXPECT_NE(cast.find(jsonString(TerminalSession::enterSequence())), std::string::npos);
+  EXPECT_EQ(cast.rfind("{\"version\": 2, \"width\": 80, \"height\": 25,", 0), 0u) << cast;
+  EXPECT_EQ(eventTime(cast, TerminalSession::enterSequence()), 0.0);
   EXPECT_TRUE(cast.ends_with(", \"o\", " + jsonString(TerminalSession::restoreSequence()) + "]\n"))
       << cast;
+  EXPECT_EQ(eventTime(cast, TerminalSession::restoreSequence()), kRecordingFinalHoldSeconds)
+      << "the final screen is held before the restore";
+  // A frame after the hand-over point is not recorded.
+  stack->present(TextScreen(), FrameKind::final);
+  EXPECT_EQ(stack->finish(IntroOutcome{}), 0);
+  EXPECT_EQ(slurp(*options.record), cast);
 }
 
-TEST(OutputStack, AFileThatCannotBeWrittenIsToldOnceAndFailsTheRun) {
+TEST(OutputStack, AFileThatCannotBeMadeIsRefusedBeforeTheFirstFrame) {
   TempDir dir;
   Options options = headlessOptions();
   options.screenshot = (dir.path / "missing" / "shot.txt").string();
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), told.tell());
-  ASSERT_NE(stack, nullptr);
-  stack->present(TextScreen(), FrameKind::final);
-  ASSERT_EQ(told.lines.size(), 1u) << "told at the final frame";
+  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
+  ASSERT_EQ(told.lines.size(), 1u);
   EXPECT_EQ(told.lines[0],
             "cannot write screenshot " + *options.screenshot + ": No such file or directory");
+}
+
+TEST(OutputStack, AFileThatFailsAtTheEndStopsTheHandOverAndIsToldOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Options options = headlessOptions();
+  options.screenshot = "/dev/full";
+  Told told;
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
+  ASSERT_NE(stack, nullptr);
+  stack->present(TextScreen(), FrameKind::final);
+  EXPECT_FALSE(stack->readyToHandOver());
+  EXPECT_TRUE(told.lines.empty()) << "told once the run has stopped";
   EXPECT_EQ(stack->finish(IntroOutcome{}), kExitFailure);
-  EXPECT_EQ(told.lines.size(), 1u) << "and not again at the end";
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(told.lines[0], "cannot write screenshot /dev/full: No space left on device");
+}
+
+TEST(OutputStack, OutputNamesWithAnEndingOfNoFormatAreAUsageError) {
+  const std::pair<std::optional<std::string>, std::optional<std::string>> fine[] = {
+      {"a.bin", "a.cast"}, {"a.TXT", "a.GIF"}, {"a.htm", std::nullopt}, {std::nullopt, "r.Cast"}};
+  for (const auto& [shot, record] : fine) {
+    Options options;
+    options.screenshot = shot;
+    options.record = record;
+    EXPECT_EQ(outputNameError(options), "") << shot.value_or("-") << " " << record.value_or("-");
+  }
+  Options options;
+  options.screenshot = "x.jpg";
+  EXPECT_EQ(outputNameError(options),
+            "--screenshot x.jpg: unknown ending (known: .bin .ans .html .png .txt)");
+  options.screenshot.reset();
+  options.record = "x.json";
+  EXPECT_EQ(outputNameError(options), "--record x.json: unknown ending (known: .cast .gif)");
 }
 
 TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
@@ -91,7 +140,7 @@ TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
   Options options = headlessOptions();
   options.screenshot = (dir.path / "shot.bin").string();
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), told.tell());
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
   ASSERT_NE(stack, nullptr);
   stack->present(TextScreen(), FrameKind::final);
   IntroOutcome outcome;
@@ -110,7 +159,7 @@ TEST(OutputStack, AMissingFontRefusesTheRunBeforeAnyFileIsMade) {
   options.font = (dir.path / "no-such-font.psf").string();
   options.record = (dir.path / "run.cast").string();
   Told told;
-  EXPECT_EQ(OutputStack::open(options, noEnvironment(), told.tell()), nullptr);
+  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
   ASSERT_EQ(told.lines.size(), 1u);
   EXPECT_EQ(told.lines[0].rfind("cannot make a PNG screenshot: ", 0), 0u) << told.lines[0];
   EXPECT_TRUE(fs::is_empty(dir.path));

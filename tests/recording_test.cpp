@@ -10,14 +10,11 @@
 
 #include "capture/asciicast.h"
 #include "capture/atomic_file.h"
-#include "terminal_fakes.h"
 
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
-
-using testing::StringSink;
 
 struct TempDir {
   TempDir() {
@@ -56,21 +53,17 @@ TEST(Asciicast, HeaderAndEventLines) {
   EXPECT_EQ(asciicastEventLine(1.0986328125, "\x1b[H"), "[1.098633, \"o\", \"\\u001b[H\"]\n");
 }
 
-TEST(Asciicast, RecorderTeesWithTimesAndOutlivesTheTerminal) {
+TEST(Asciicast, RecorderWritesEachEventWithItsTime) {
   TempDir dir;
   const fs::path path = dir.path / "run.cast";
-  StringSink terminal;
   double now = 0.0;
-  AsciicastRecorder recorder(
-      path.string(), AsciicastHeader{}, [&] { return now; }, &terminal);
+  AsciicastRecorder recorder(path.string(), AsciicastHeader{}, [&] { return now; });
   EXPECT_TRUE(recorder.write("one"));
   EXPECT_FALSE(fs::exists(path)) << "appears only when finished";
   now = 2.5;
-  terminal.gone = true;
-  EXPECT_TRUE(recorder.write("two")) << "the recording still takes the bytes";
-  recorder.finish();
+  EXPECT_TRUE(recorder.write("two"));
+  EXPECT_TRUE(recorder.finish());
   EXPECT_FALSE(recorder.failure());
-  EXPECT_EQ(terminal.text, "one");
   const std::string cast = slurp(path);
   EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;
   EXPECT_FALSE(fs::exists(dir.path / "run.cast.part"));

@@ -26,11 +26,19 @@ TextScreen sampleScreen() {
 }
 
 TEST(Screenshot, FormatFollowsTheFileNameEnding) {
-  const std::pair<const char*, ScreenshotFormat> cases[] = {
-      {"a.bin", ScreenshotFormat::bin},  {"a.BIN", ScreenshotFormat::bin},
-      {"a.ans", ScreenshotFormat::ansi}, {"dir.png/a.html", ScreenshotFormat::html},
-      {"a.htm", ScreenshotFormat::html}, {"a.png", ScreenshotFormat::png},
-      {"a.txt", ScreenshotFormat::text}, {"png", ScreenshotFormat::text},
+  const std::pair<const char*, std::optional<ScreenshotFormat>> cases[] = {
+      {"a.bin", ScreenshotFormat::bin},
+      {"a.BIN", ScreenshotFormat::bin},
+      {"a.ans", ScreenshotFormat::ansi},
+      {"dir.png/a.html", ScreenshotFormat::html},
+      {"a.htm", ScreenshotFormat::html},
+      {"a.png", ScreenshotFormat::png},
+      {"a.txt", ScreenshotFormat::text},
+      {"a.TXT", ScreenshotFormat::text},
+      {"png", std::nullopt},
+      {"a.jpg", std::nullopt},
+      {"a", std::nullopt},
+      {"a.txt/b", std::nullopt},
   };
   for (const auto& [path, format] : cases) EXPECT_EQ(screenshotFormatOf(path), format) << path;
 }

@@ -59,20 +59,13 @@ std::string asciicastEventLine(double seconds, std::string_view data) {
 }
 
 AsciicastRecorder::AsciicastRecorder(const std::string& path, const AsciicastHeader& header,
-                                     SecondsSource clock, ByteSink* terminal)
-    : file_(path),
-      clock_(std::move(clock)),
-      terminal_(terminal),
-      terminalAlive_(terminal != nullptr) {
+                                     SecondsSource clock)
+    : file_(path), clock_(std::move(clock)) {
   file_.write(asciicastHeaderLine(header));
 }
 
 bool AsciicastRecorder::write(std::string_view bytes) {
-  if (terminalAlive_) terminalAlive_ = terminal_->write(bytes);
-  // Each event goes straight to the file, so a process that is replaced or killed
-  // afterwards has lost nothing of what was shown.
-  const bool recorded = file_.write(asciicastEventLine(clock_(), bytes));
-  return terminalAlive_ || recorded;
+  return file_.write(asciicastEventLine(clock_(), bytes));
 }
 
 }  // namespace intro

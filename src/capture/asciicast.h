@@ -32,29 +32,21 @@ std::string jsonString(std::string_view text);
 std::string asciicastHeaderLine(const AsciicastHeader& header);         // ends in "\n"
 std::string asciicastEventLine(double seconds, std::string_view data);  // ends in "\n"
 
-// A tee: every write goes to the terminal (if any) and, with its time, into the
-// recording file. A terminal that went away does not end the recording, nor a failed
-// recording the terminal output. The recording is the terminal's bytes, so it sits below
-// the display as a sink; as a file it is put under its name at the final frame, and what
-// follows (a restore, an error report) is still added.
-class AsciicastRecorder final : public ByteSink, public OutputFile {
+// The recording file: the header line at once, then every write as an event with its
+// time, straight into the file, so that a process replaced or killed afterwards has lost
+// nothing of what was shown. The file appears under its name when finished.
+class AsciicastRecorder final : public ByteSink {
  public:
-  AsciicastRecorder(const std::string& path, const AsciicastHeader& header, SecondsSource clock,
-                    ByteSink* terminal);
-  // False only when neither the terminal nor the recording takes the bytes.
+  AsciicastRecorder(const std::string& path, const AsciicastHeader& header, SecondsSource clock);
+  // False from the first failure on.
   bool write(std::string_view bytes) override;
-  void frame(const TextScreen&, FrameKind kind) override {
-    // A failure stays in failure(), which the output stack tells.
-    if (kind == FrameKind::final) static_cast<void>(file_.publish());
-  }
-  void finish() override { static_cast<void>(file_.commit()); }
-  const std::optional<Failure>& failure() const override { return file_.failure(); }
+  Result<void> finish() { return file_.commit(); }
+  // The first failure, "FILE: reason"; none while all is well.
+  const std::optional<Failure>& failure() const { return file_.failure(); }
 
  private:
   AtomicFile file_;
   SecondsSource clock_;
-  ByteSink* terminal_;
-  bool terminalAlive_;
 };
 
 }  // namespace intro

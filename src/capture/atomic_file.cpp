@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "terminal/byte_sink.h"
+#include "terminal/part_files.h"
 
 namespace intro {
 namespace {
@@ -25,7 +26,11 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
   direct_ = isSpecialFile(path_);
   partPath_ = direct_ ? path_ : path_ + ".part";
   fd_ = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) failure_ = Failure::ofErrno(errno, path_);
+  if (fd_ < 0) {
+    failure_ = Failure::ofErrno(errno, path_);
+  } else if (!direct_) {
+    removeOnSignal(partPath_);
+  }
 }
 
 AtomicFile::~AtomicFile() {
@@ -37,6 +42,7 @@ void AtomicFile::abandon() {
   ::close(fd_);
   fd_ = -1;
   if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
+  keepOnSignal(partPath_);
 }
 
 void AtomicFile::fail(int errorNumber) {
@@ -63,6 +69,7 @@ Result<void> AtomicFile::publish() {
     fail(errno);
   } else {
     published_ = true;
+    keepOnSignal(partPath_);
   }
   return outcome();
 }
@@ -76,12 +83,14 @@ Result<void> AtomicFile::commit() {
   if (::close(fd) != 0) {
     failure_ = Failure::ofErrno(errno, path_);
     if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
+    keepOnSignal(partPath_);
     return outcome();
   }
   if (!published_ && !direct_ && std::rename(partPath_.c_str(), path_.c_str()) != 0) {
     failure_ = Failure::ofErrno(errno, path_);
     ::unlink(partPath_.c_str());
   }
+  keepOnSignal(partPath_);
   return outcome();
 }
 

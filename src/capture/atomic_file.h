@@ -2,8 +2,8 @@
 // A file that appears under its name only once it is complete. The bytes go to NAME.part
 // beside it and are renamed over NAME at the end, and every failure removes what was
 // written, so a full disk never leaves a truncated file under the real name (nor
-// destroys an old one). A NAME that exists and is no regular file (a pipe, /dev/stdout)
-// is written directly.
+// destroys an old one), nor does a signal that ends the program (see part_files.h). A NAME that
+// exists and is no regular file (a pipe, /dev/stdout) is written directly.
 
 #include <optional>
 #include <string>

@@ -21,12 +21,17 @@ bool endsWith(std::string_view path, std::string_view ending) {
 
 }  // namespace
 
-ScreenshotFormat screenshotFormatOf(std::string_view path) {
+std::optional<ScreenshotFormat> screenshotFormatOf(std::string_view path) {
   if (endsWith(path, ".bin")) return ScreenshotFormat::bin;
   if (endsWith(path, ".ans")) return ScreenshotFormat::ansi;
   if (endsWith(path, ".html") || endsWith(path, ".htm")) return ScreenshotFormat::html;
   if (endsWith(path, ".png")) return ScreenshotFormat::png;
-  return ScreenshotFormat::text;
+  if (endsWith(path, ".txt")) return ScreenshotFormat::text;
+  return std::nullopt;
+}
+
+std::string_view screenshotEndings() {
+  return ".bin .ans .html .png .txt";
 }
 
 std::string screenshotBin(const TextScreen& screen) {
@@ -71,17 +76,32 @@ Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat f
   return screenshotText(screen);
 }
 
+ScreenshotFile::ScreenshotFile(std::string path, ColorDepth depth,
+                               const std::optional<CodePageFont>& font)
+    : path_(std::move(path)), depth_(depth), font_(font) {
+  file_ = std::make_unique<AtomicFile>(path_);
+  failure_ = file_->failure();
+  if (failure_) file_.reset();
+}
+
 void ScreenshotFile::frame(const TextScreen& screen, FrameKind kind) {
-  if (kind != FrameKind::final) return;
+  // An error report after a failed start comes as a second final frame: the last wins.
+  if (kind == FrameKind::final && file_) final_ = screen;
+}
+
+void ScreenshotFile::finish() {
+  if (!file_) return;
+  std::unique_ptr<AtomicFile> file = std::move(file_);
+  if (!final_) return;  // no screen to show: the part file goes with `file`
   const Result<std::string> shot =
-      screenshotBytes(screen, screenshotFormatOf(path_), {depth_, font_ ? &*font_ : nullptr});
+      screenshotBytes(*final_, screenshotFormatOf(path_).value_or(ScreenshotFormat::text),
+                      {depth_, font_ ? &*font_ : nullptr});
   if (!shot) {
     failure_ = Failure{path_ + ": " + shot.failure().what};
     return;
   }
-  if (Result<void> written = writeFileAtomically(path_, *shot); !written) {
-    failure_ = written.failure();
-  }
+  file->write(*shot);
+  if (const Result<void> committed = file->commit(); !committed) failure_ = committed.failure();
 }
 
 }  // namespace intro

@@ -78,17 +78,18 @@ constexpr OptionRow kOptions[] = {
      "save the final screen: FILE.bin (4000 bytes of character\n"
      "and attribute), FILE.ans (text with colours, for cat),\n"
      "FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
-     "VGA shows it) or any other name (UTF-8 text)",
+     "VGA shows it) or FILE.txt (UTF-8 text)",
      setFileName<&Options::screenshot, &kScreenshot>},
     {kFont, "", "FILE", "",
      "the PSF console font of a .png screenshot or a .gif\n"
      "recording (default: the system's 8x16 VGA console fonts)",
      setFileName<&Options::font, &kFont>},
     {kRecord, "", "FILE", "",
-     "record the terminal output as an asciicast v2 file, with\n"
-     "its real pace even under --instant; with --headless the\n"
-     "frames go into the recording only. FILE.gif: the whole\n"
-     "intro as a looping animated picture, drawn as FILE.png",
+     "FILE.cast: record the intro's 80x25 screen as an asciicast\n"
+     "v2 file, with its real pace even under --instant, the\n"
+     "final screen held 2 s before the restore; FILE.gif: the\n"
+     "whole intro as a looping animated picture, drawn as\n"
+     "FILE.png",
      setFileName<&Options::record, &kRecord>},
     {"--no-handover", "", "", "",
      "run every check of MAIN.TBC and stop where the main\n"
@@ -176,7 +177,8 @@ std::string helpText() {
   if (!together.empty()) text += together + "\n";
   return text +
          "\n"
-         "Relative FILE names are taken in DIR when -C is given.\n"
+         "Relative FILE names are taken in DIR when -C is given. A FILE ending that names\n"
+         "no format is a bad command line.\n"
          "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
          "on standard error too), a start-up refusal, or a screenshot or recording that\n"

@@ -1,5 +1,8 @@
 #include "host/environment.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdlib>
 
 namespace intro {
@@ -43,6 +46,12 @@ TerminalControls chooseTerminalControls(const EnvLookup& env) {
   if (!term || !isDecTerminal(*term)) return TerminalControls::xterm;
   const bool vt100Series = (*term)[2] == '1';
   return vt100Series ? TerminalControls::vt100 : TerminalControls::vt220;
+}
+
+std::string currentDirectory() {
+  char buffer[PATH_MAX];
+  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
+  return buffer;
 }
 
 EnvLookup processEnvironment() {

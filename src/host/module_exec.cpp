@@ -318,6 +318,7 @@ void ExecModuleStarter::start(const ImageFrame& image) {
   // The kernel hands a script's interpreter /dev/fd/N: that descriptor must outlive exec.
   if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failFromErrno(errno);
   if (mode_ == StartMode::checkOnly) return;
+  if (ready_ && !ready_()) return;
   arrangeDescriptors(imageFd, codeFd);
   execute(codeFd.get());
 }

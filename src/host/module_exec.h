@@ -11,6 +11,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,10 +46,15 @@ std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size);
 
 class ExecModuleStarter final : public ModuleStarter {
  public:
+  // Asked, once all is checked and prepared, whether the run is ready to be taken over
+  // (its output files complete); when not, start() returns as a check would, and the
+  // run ends as if stopped there.
+  using ReadyCheck = std::function<bool()>;
   // `session` is the terminal the intro drew on, null when it ran headless; `caps` how
   // it drew there, handed on so that the module draws the same way.
-  ExecModuleStarter(StartMode mode, const TerminalSession* session, TerminalCaps caps = {})
-      : mode_(mode), session_(session), caps_(caps) {}
+  ExecModuleStarter(StartMode mode, const TerminalSession* session, TerminalCaps caps = {},
+                    ReadyCheck ready = {})
+      : mode_(mode), session_(session), caps_(caps), ready_(std::move(ready)) {}
   ~ExecModuleStarter() override;
   ExecModuleStarter(const ExecModuleStarter&) = delete;
   ExecModuleStarter& operator=(const ExecModuleStarter&) = delete;
@@ -79,6 +85,7 @@ class ExecModuleStarter final : public ModuleStarter {
   int imageFd_ = -1;  // the image's memory file, once a part is placed
   bool startable_ = false;
   bool script_ = false;
+  ReadyCheck ready_;
 };
 
 // For the module: the whole hand-over image from `fd`, read from offset 0; a failure

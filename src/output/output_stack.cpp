@@ -1,15 +1,18 @@
 #include "output/output_stack.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <optional>
 
 #include "capture/font_files.h"
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
+#include "output/asciicast_output.h"
 #include "runtime/fatal_report.h"
 
 namespace intro {
@@ -23,16 +26,28 @@ SecondsSource recordingClock(bool instant, const VirtualClock& virtualClock) {
   return [start] { return static_cast<double>(monotonicNanoseconds() - start) / 1e9; };
 }
 
-AsciicastHeader recordingHeader(const EnvLookup& env, TerminalSession::Size size) {
+AsciicastHeader recordingHeader(const EnvLookup& env) {
   AsciicastHeader header;
-  // The frames fill at most 80x25 cells, and a smaller terminal clips them.
-  if (size.columns > 0) header.width = std::min(size.columns, TextScreen::kMaxColumns);
-  if (size.rows > 0) header.height = std::min(size.rows, TextScreen::kRows);
   header.timestamp = static_cast<std::int64_t>(std::time(nullptr));
   for (const char* name : {"SHELL", "TERM"}) {
     if (const auto value = env(name)) header.env[name] = *value;
   }
   return header;
+}
+
+bool smallerThanTheScreen(TerminalSession::Size size) {
+  return (size.rows > 0 && size.rows < TextScreen::kRows) ||
+         (size.columns > 0 && size.columns < TextScreen::kMaxColumns);
+}
+
+std::string smallTerminalNotice(TerminalSession::Size size) {
+  std::string fix;
+  if (size.columns > 0 && size.columns < TextScreen::kMaxColumns) fix = "80 columns or more";
+  if (size.rows > 0 && size.rows < TextScreen::kRows) {
+    fix += fix.empty() ? "25 rows or more" : " and 25 rows or more";
+  }
+  return "the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
+         ", smaller than 80x25: the screen will be cut to fit; make the window " + fix;
 }
 
 std::string trimmedReport(RunError error) {
@@ -41,11 +56,33 @@ std::string trimmedReport(RunError error) {
   return text;
 }
 
+// A device or a pipe (/dev/stdout, a named pipe) has no ending to go by: it takes the
+// plain formats, text and asciicast.
+bool isSpecialFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
 }  // namespace
 
+std::string outputNameError(const Options& options) {
+  if (options.screenshot && !screenshotFormatOf(*options.screenshot) &&
+      !isSpecialFile(*options.screenshot)) {
+    return "--screenshot " + *options.screenshot +
+           ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+  }
+  if (options.record && !isGifRecording(*options.record) &&
+      !isAsciicastRecording(*options.record) && !isSpecialFile(*options.record)) {
+    return "--record " + *options.record + ": unknown ending (known: .cast .gif)";
+  }
+  return {};
+}
+
 std::unique_ptr<OutputStack> OutputStack::open(const Options& options, const EnvLookup& env,
-                                               Tell tell) {
+                                               std::string userDirectory, Tell tell) {
   std::unique_ptr<OutputStack> stack(new OutputStack(options, env, std::move(tell)));
+  stack->userDirectory_ = std::move(userDirectory);
+  stack->runDirectory_ = currentDirectory();
   if (!stack->openFiles(options, env)) return nullptr;
   stack->takeOverScreen(options, env);
   return stack;
@@ -97,96 +134,121 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   if (options.screenshot) {
     auto shot = std::make_unique<ScreenshotFile>(*options.screenshot,
                                                  fileColorDepth(kind_, options.colors), font);
-    if (!add("screenshot", std::move(shot))) return false;
+    if (!add("screenshot", *options.screenshot, std::move(shot))) return false;
   }
   if (gifRecording) {
     // The animation as a picture, in place of the terminal's bytes.
     auto gif =
         std::make_unique<GifRecorder>(*options.record, *font, fileColorDepth(kind_, options.colors),
                                       recordingClock(instant_, virtualClock_));
-    if (!add("recording", std::move(gif))) return false;
+    if (!add("recording", *options.record, std::move(gif))) return false;
   } else if (options.record) {
-    const TerminalSession::Size size =
-        headless_ ? TerminalSession::Size{} : terminalSize(STDOUT_FILENO);
-    auto recorder = std::make_unique<AsciicastRecorder>(*options.record, recordingHeader(env, size),
-                                                        recordingClock(instant_, virtualClock_),
-                                                        headless_ ? nullptr : &terminalOut_);
-    AsciicastRecorder* sink = recorder.get();
-    if (!add("recording", std::move(recorder))) return false;
-    recorder_ = sink;
+    auto cast = std::make_unique<AsciicastOutput>(*options.record, recordingHeader(env),
+                                                  recordingClock(instant_, virtualClock_),
+                                                  frameCaps(options, env));
+    if (!add("recording", *options.record, std::move(cast))) return false;
   }
   return true;
 }
 
-bool OutputStack::add(const char* what, std::unique_ptr<OutputFile> file) {
+bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr<OutputFile> file) {
   // A file that cannot even be opened ends the run before anything is drawn.
   if (const std::optional<Failure>& failure = file->failure()) {
     tell_(std::string("cannot write ") + what + " " + failure->what);
     return false;
   }
-  outputs_.push_back({what, std::move(file), {}});
+  // A relative name taken in -C's directory is not where the user would look for it.
+  std::string elsewhere;
+  if (!runDirectory_.empty() && std::filesystem::path(path).is_relative()) {
+    const auto went = (std::filesystem::path(runDirectory_) / path).lexically_normal();
+    const auto meant = (std::filesystem::path(userDirectory_) / path).lexically_normal();
+    if (went != meant) elsewhere = went.string();
+  }
+  outputs_.push_back({what, std::move(file), std::move(elsewhere)});
   return true;
 }
 
-// The enter and restore sequences have this one owner: a terminal's session writes
-// them (and again on every signal), through the recording when there is one; a
-// recording without a terminal gets the same bytes, so that it plays as a terminal run.
-void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
-  ByteSink* out = headless_ ? nullptr : &terminalOut_;
-  if (recorder_) out = recorder_;
-  if (!out) return;
+TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env) const {
   TerminalCaps caps;
   caps.depth = frameColorDepth(kind_, headless_, options.colors, env);
   caps.backColorErase = terminalErasesInColour(env);
-  caps.controls = headless_ ? TerminalControls::xterm : chooseTerminalControls(env);
-  if (headless_) {
-    out->write(TerminalSession::enterSequence());
-  } else {
-    session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, out, caps.controls);
-    applyTerminalSize(caps, session_->size());
-  }
-  terminal_ = std::make_unique<TerminalDisplay>(*out, session_.get(), caps);
+  return caps;
+}
+
+// The enter and restore sequences of the terminal have this one owner, its session,
+// which writes them again on every signal; a recording writes its own.
+void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
+  if (headless_) return;
+  // Said on the normal screen, so that it is still there once the run is over.
+  const TerminalSession::Size size = terminalSize(STDOUT_FILENO);
+  if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(size));
+  TerminalCaps caps = frameCaps(options, env);
+  // A recording plays in a player of today; the terminal itself may know fewer sequences.
+  caps.controls = chooseTerminalControls(env);
+  session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, nullptr, caps.controls);
+  applyTerminalSize(caps, session_->size());
+  terminal_ = std::make_unique<TerminalDisplay>(terminalOut_, session_.get(), caps);
   screen_ = terminal_.get();
   // A resize or a continue after a stop is answered while the intro sleeps.
   realClock_.onInterrupt([this] { terminal_->refresh(); });
 }
 
-void OutputStack::giveBackScreen() {
-  if (session_) {
-    session_->restore();
-  } else if (recorder_) {
-    recorder_->write(TerminalSession::restoreSequence());
-  }
-}
-
 void OutputStack::present(const TextScreen& screen, FrameKind kind) {
   screen_->present(screen, kind);
   for (Output& output : outputs_) output.file->frame(screen, kind);
-  if (kind == FrameKind::final) tellFailures();
 }
 
-bool OutputStack::tellFailures() {
-  bool failed = false;
+bool OutputStack::completeFiles() {
+  bool whole = true;
   for (Output& output : outputs_) {
-    const std::optional<Failure>& failure = output.file->failure();
-    if (!failure) continue;
-    failed = true;
-    // Each failure once: at the final frame, and at the end only what failed since.
-    if (failure->what != output.told) {
-      tell_(std::string("cannot write ") + output.what + " " + failure->what);
-    }
-    output.told = failure->what;
+    output.file->finish();
+    if (output.file->failure()) whole = false;
   }
-  return failed;
+  return whole;
+}
+
+std::vector<std::string> OutputStack::afterwords() const {
+  std::vector<std::string> lines;
+  if (terminal_ && terminal_->clipped()) {
+    lines.emplace_back("the terminal was smaller than 80x25; the screen was cut to fit");
+  }
+  for (const Output& output : outputs_) {
+    if (!output.file->failure() && !output.elsewhere.empty()) {
+      lines.push_back(std::string(output.what) + " written to " + output.elsewhere);
+    }
+  }
+  return lines;
+}
+
+bool OutputStack::readyToHandOver() {
+  if (!completeFiles()) return false;
+  const std::vector<std::string> lines = afterwords();
+  if (lines.empty()) return true;
+  // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
+  // module's screen will be.
+  if (!terminal_ || terminal_->caps().controls != TerminalControls::xterm) {
+    for (const std::string& line : lines) tell_(line);
+    return true;
+  }
+  // The module takes the alternate screen as it is: the lines go to the normal screen,
+  // where they stay after the run (with autowrap, so that they are not cut), and the
+  // final frame is drawn again in full.
+  terminalOut_.write("\x1b[?1049l\x1b[?7h");
+  for (const std::string& line : lines) tell_(line);
+  terminalOut_.write("\x1b[?7l\x1b[?1049h");
+  terminal_->redraw();
+  return true;
 }
 
 int OutputStack::finish(const IntroOutcome& outcome) {
-  giveBackScreen();
-  for (Output& output : outputs_) output.file->finish();
-  int status = tellFailures() ? kExitFailure : 0;
-  if (terminal_ && terminal_->clipped()) {
-    tell_("the terminal was smaller than 80x25; the screen was cut to fit");
+  if (session_) session_->restore();
+  int status = completeFiles() ? 0 : kExitFailure;
+  for (const Output& output : outputs_) {
+    if (const std::optional<Failure>& failure = output.file->failure()) {
+      tell_(std::string("cannot write ") + output.what + " " + failure->what);
+    }
   }
+  for (const std::string& line : afterwords()) tell_(line);
   if (outcome.end == IntroOutcome::End::fatalError) {
     tell_(trimmedReport(outcome.error));
     status = kExitFailure;

@@ -5,17 +5,16 @@
 // at the end the stack gives the terminal back, completes the files, tells what failed
 // and turns the intro's outcome into the exit status.
 //
-// A frame goes, in this order: to the screen (the terminal display, whose bytes a
-// recording tees), then to each output file in the order of the list, and at the final
-// frame the failures so far are told, because a main module may take the process over
-// right after it.
+// A frame goes, in this order: to the screen (the terminal display), then to each output
+// file in the order of the list (an asciicast recording renders the frame for a terminal
+// of its own). Every file is created before the first frame, so that one that cannot be
+// made is refused at once; a main module starts only once every file is complete.
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "capture/asciicast.h"
 #include "capture/output_file.h"
 #include "host/command_line.h"
 #include "host/environment.h"
@@ -34,12 +33,19 @@ inline constexpr int kExitFailure = 1;
 // One line for the user, on standard error in the program.
 using Tell = std::function<void(const std::string& line)>;
 
+// Why the output file names of `options` cannot be used (an ending that names no format
+// of theirs), for a usage error; empty when they can.
+std::string outputNameError(const Options& options);
+
 class OutputStack final : public Display {
  public:
-  // Loads the screenshot's font and opens the recording before anything is drawn, so
-  // that neither can fail once the terminal is taken over: on a failure `tell` gets the
-  // reason and the result is null, the terminal untouched.
-  static std::unique_ptr<OutputStack> open(const Options& options, const EnvLookup& env, Tell tell);
+  // Loads the screenshot's font and creates the output files before anything is drawn,
+  // so that none can fail to be made once the terminal is taken over: on a failure `tell`
+  // gets the reason and the result is null, the terminal untouched. `userDirectory` is
+  // where the user started the program (before -C), so that a file that went elsewhere
+  // can be told. A terminal smaller than 80x25 is told before it is taken over.
+  static std::unique_ptr<OutputStack> open(const Options& options, const EnvLookup& env,
+                                           std::string userDirectory, Tell tell);
   ~OutputStack() override;
   OutputStack(const OutputStack&) = delete;
   OutputStack& operator=(const OutputStack&) = delete;
@@ -56,9 +62,16 @@ class OutputStack final : public Display {
 
   void present(const TextScreen& screen, FrameKind kind) override;
 
-  // The end of a run that did not hand over: gives the terminal back, completes the
-  // files, tells what could not be written, that the screen was cut to a small
-  // terminal, and the run-time error. 0 when the intro ran to its end and every file was
+  // Asked at the moment a main module would take the process over: completes every
+  // output file and tells, on the normal screen, where they went and that the screen
+  // was cut. False when a file could not be written: the run then stops there and
+  // finish() tells why.
+  bool readyToHandOver();
+
+  // The end of a run that did not hand over (or whose hand-over a file stopped): gives
+  // the terminal back, completes the files, tells what could not be written, that the
+  // screen was cut to a small terminal, where files under -C went, and the run-time
+  // error. 0 when the intro ran to its end and every file was
   // written, else kExitFailure.
   int finish(const IntroOutcome& outcome);
 
@@ -66,16 +79,18 @@ class OutputStack final : public Display {
   struct Output {
     const char* what;  // "screenshot", "recording"
     std::unique_ptr<OutputFile> file;
-    std::string told;  // the failure already told
+    std::string elsewhere;  // its absolute path, when not where the user stood
   };
 
   OutputStack(const Options& options, const EnvLookup& env, Tell tell);
   bool openFiles(const Options& options, const EnvLookup& env);
   // Appends `file` to the list, or tells why it cannot be had and gives false.
-  bool add(const char* what, std::unique_ptr<OutputFile> file);
+  bool add(const char* what, const std::string& path, std::unique_ptr<OutputFile> file);
+  TerminalCaps frameCaps(const Options& options, const EnvLookup& env) const;
   void takeOverScreen(const Options& options, const EnvLookup& env);
-  void giveBackScreen();
-  bool tellFailures();
+  bool completeFiles();
+  // What the user should know once the run is over: the screen cut, the files elsewhere.
+  std::vector<std::string> afterwords() const;
 
   Tell tell_;
   bool instant_;
@@ -84,10 +99,9 @@ class OutputStack final : public Display {
   VirtualClock virtualClock_;
   MonotonicTickClock realClock_;
   FdSink terminalOut_;
-  // Files first: the session gives the terminal back through the recording when it
-  // ends, so the recording must outlive it.
+  std::string userDirectory_;
+  std::string runDirectory_;
   std::vector<Output> outputs_;
-  AsciicastRecorder* recorder_ = nullptr;  // one of outputs_, or null
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalDisplay> terminal_;
   HeadlessDisplay nothing_;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "terminal/part_files.h"
+
 namespace intro {
 namespace {
 
@@ -72,6 +74,8 @@ void writeRaw(std::string_view bytes) {
 }
 
 void restoreFromSignal(int sig) {
+  // A file half written is no recording: it goes, whatever the terminal's state.
+  removePartFilesFromSignal();
   if (gSignal.armed) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);

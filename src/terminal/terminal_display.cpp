@@ -40,6 +40,12 @@ void TerminalDisplay::present(const TextScreen& screen, FrameKind kind) {
   if (kind != FrameKind::beforeWait) sched_yield();
 }
 
+void TerminalDisplay::redraw() {
+  if (lost_ || !last_) return;
+  renderer_.invalidate();
+  write(renderer_.render(*last_));
+}
+
 void TerminalDisplay::refresh() {
   if (lost_ || !last_) return;
   takeSignals();

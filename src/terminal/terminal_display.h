@@ -31,6 +31,8 @@ class TerminalDisplay final : public Display {
   // Redraws the last frame in full if the terminal was resized or the program continued
   // after a stop; otherwise does nothing.
   void refresh();
+  // Draws the last frame again in full, whatever the terminal shows now.
+  void redraw();
   // Whether some frame did not fit the terminal and was cut to its size.
   bool clipped() const { return clipped_; }
   // The capabilities the frames are drawn with, the terminal's size among them.

@@ -129,7 +129,11 @@ class DemoModuleTest(unittest.TestCase):
         out, status, typist = self.run_module([(PROMPT, b"q")], rows=10, columns=40)
         self.assertEqual(os.WEXITSTATUS(status), 0)
         screen = vt.Screen(rows=10, columns=40)
-        screen.feed(typist.seen[0])  # raises on any write outside 40x10
+        # From the last take-over on: the lines about the small window are written on the
+        # normal screen, before the intro and again just before the hand-over.
+        seen = typist.seen[0]
+        start = seen.rindex(b"\x1b[?1049h")
+        screen.feed(b"\x1b[?7l" + seen[start:])  # raises on any write outside 40x10
         self.assertEqual(screen.text().splitlines()[-1].rstrip(), "Press a key to end.")
 
     def test_a_dumb_terminal_is_told_in_plain_text(self):

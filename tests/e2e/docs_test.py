@@ -65,6 +65,20 @@ class DocsTest(unittest.TestCase):
             for word in ("truecolor", "24bit", "direct", "linux", "brown", "xterm"):
                 self.assertIn(word, rule, f"{name}: the --colors default names {word}")
 
+    def test_help_manual_and_readme_name_the_same_file_endings(self):
+        help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-").replace("\\fB", "").replace("\\fR", "")
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        for name, text in (("--help", help_text), ("intro.1", manual), ("README.md", readme)):
+            for ending in (".bin", ".ans", ".html", ".png", ".txt", ".cast", ".gif"):
+                self.assertIn(ending, text, f"{name} names {ending}")
+            self.assertNotIn("any other name", text, f"{name}: no format for any other name")
+            self.assertIn("2 s", text.replace("2 seconds", "2 s"),
+                          f"{name}: the final screen's hold in a recording")
+
 
 if __name__ == "__main__":
     sys.exit(unittest.main())

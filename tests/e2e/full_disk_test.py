@@ -1,5 +1,5 @@
 """Recordings and screenshots onto a disk with no room left: the intro says so, ends with
-status 1 (or, handing over, before the main module starts), and leaves no file that
+status 1 (handing over, in place of starting the main module), and leaves no file that
 looks complete, nor harms one that was there before."""
 
 import errno
@@ -91,13 +91,12 @@ class FullDiskTest(unittest.TestCase):
             self.assertEqual(f.read(), "the recording from before\n")
         self.assertEqual(self.left(), ["old.cast"])
 
-    def test_told_before_the_main_module_takes_over(self):
+    def test_the_run_stops_instead_of_handing_over(self):
         self.need_full_disk()
         cast, shot = os.path.join(self.full, "r.cast"), os.path.join(self.full, "s.html")
         done = intro("--record", cast, "--screenshot", shot, stdin=subprocess.PIPE)
-        self.assertIn(b"MAIN.TBC:", done.stdout, "the module still starts")
-        self.assert_told(done, "recording", cast, status=0)
-        self.assert_told(done, "screenshot", shot, status=0)
+        self.assertNotIn(b"MAIN.TBC:", done.stdout, "the module does not start")
+        self.assert_told(done, "recording", cast)
         self.assertEqual(self.left(), [])
 
 

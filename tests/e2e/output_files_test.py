@@ -14,12 +14,14 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 import png  # noqa: E402
 import vt  # noqa: E402
-from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run_in_pty,  # noqa: E402
-                     run_intro, solid_cells)
+from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
+                     run_intro, solid_cells, spawn)
 
 TICKS_PER_SECOND = 1193180 / 65536
+LEAVE = "\x1b[?1049l"  # the last of the restore sequence
 
 
 def parse_sgr(pen):
@@ -147,10 +149,13 @@ class OutputFilesTest(unittest.TestCase):
         self.assertEqual(times, sorted(times))
         self.assertTrue(all(e[1] == "o" for e in events))
         # Virtual time: every event lies on the tick grid, and the two one-second waits
-        # are in it although the run took no real time.
-        self.assertGreater(times[-1], 2.0)
-        for t in times:
+        # are in it although the run took no real time; the final screen is held for two
+        # seconds before the restore.
+        self.assertGreater(times[-2], 2.0)
+        for t in times[:-1]:
             self.assertAlmostEqual(t * TICKS_PER_SECOND, round(t * TICKS_PER_SECOND), places=3)
+        self.assertTrue(events[-1][2].endswith(LEAVE), "the restore comes last")
+        self.assertAlmostEqual(times[-1] - times[-2], 2.0, places=6)
         data = "".join(e[2] for e in events).encode("utf-8")
         screen = vt.Screen()
         screen.feed(data)
@@ -175,9 +180,23 @@ class OutputFilesTest(unittest.TestCase):
         _, events = read_cast(cast)
         screen = vt.Screen()
         screen.feed("".join(e[2] for e in events).encode("utf-8"))
-        self.assertTrue(screen.alternate, "handed over as it is, not restored")
+        self.assertFalse(screen.alternate, "the recording gives the viewer's terminal back")
+        self.assertTrue(screen.cursor_visible and screen.autowrap)
+        self.assertTrue(events[-1][2].endswith(LEAVE), "the restore comes last")
         with open(shot, encoding="utf-8") as f:
-            self.assertEqual(screen.text(), f.read().rstrip("\n"))
+            self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
+
+        # On a terminal, where the module then draws: none of its output is recorded.
+        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--record", cast])
+        typed = harness.once(lambda: os.write(master, b"q"))
+        out, status, _ = run(pid, master, typed)
+        self.assertEqual(os.WEXITSTATUS(status), 0)
+        self.assertIn(b"Got key 'q'", out, "the module drew")
+        _, events = read_cast(cast)
+        data = "".join(e[2] for e in events)
+        self.assertNotIn("Got key", data)
+        self.assertTrue(data.endswith(LEAVE), "the restore comes last")
+        self.assertEqual(data.count(LEAVE), 1)
 
     def test_recording_that_cannot_be_written_fails_and_leaves_nothing(self):
         cast = self.path("full.cast")
@@ -192,6 +211,28 @@ class OutputFilesTest(unittest.TestCase):
         self.assertIn(b"cannot write recording " + cast.encode(), done.stderr)
         self.assertFalse(os.path.exists(cast))
         self.assertFalse(os.path.exists(cast + ".part"))
+
+    def test_recording_on_a_small_terminal_holds_the_whole_screen(self):
+        for rows, columns in ((24, 80), (20, 60)):
+            with self.subTest(rows=rows, columns=columns):
+                cast, shot = self.path("small.cast"), self.path("small.txt")
+                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
+                                     "--record", cast, "--screenshot", shot],
+                                    rows=rows, columns=columns)
+                out, status, _ = run(pid, master)
+                self.assertEqual(os.WEXITSTATUS(status), 0, out)
+                header, events = read_cast(cast)
+                self.assertEqual((header["width"], header["height"]), (80, 25))
+                data = "".join(e[2] for e in events).encode("utf-8")
+                self.assertTrue(data.startswith(b"\x1b[?1049h"), "taken over first")
+                self.assertTrue(data.endswith(LEAVE.encode()), "given back last")
+                screen = vt.Screen()  # 80x25: raises on any write outside it
+                screen.feed(data)
+                with open(shot, encoding="utf-8") as f:
+                    self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
+                self.assertIn("Deze diskette is gecontroleerd",
+                              screen.text(screen.snapshots[-1]).splitlines()[24],
+                              "the status bar on row 25 is there")
 
     def test_recording_on_a_terminal_holds_exactly_what_the_terminal_got(self):
         cast = self.path("pty.cast")

@@ -119,14 +119,29 @@ class PtyTest(unittest.TestCase):
         self.assertIn(b"\x1b[2J", out[first:], "a full redraw after the resize")
         self.assertEqual(os.WEXITSTATUS(status), 0)
 
-    def test_small_terminal_is_clipped_not_wrapped(self):
-        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"], rows=20, columns=60)
-        out, status, attrs = run(pid, master)
-        screen = vt.Screen(rows=20, columns=60)
-        text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
-        screen.feed(out[:text_end])  # raises on any write outside 20x60
-        assert_restored(self, screen, attrs)
-        self.assertIn(b"smaller than 80x25", out[text_end:])
+    def test_small_terminal_is_told_before_and_after_and_clipped_not_wrapped(self):
+        for rows, columns, fix in ((24, 80, b"make the window 25 rows or more"),
+                                   (20, 60, b"make the window 80 columns or more and 25 rows "
+                                            b"or more")):
+            with self.subTest(rows=rows, columns=columns):
+                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"],
+                                    rows=rows, columns=columns)
+                out, status, attrs = run(pid, master)
+                self.assertEqual(os.WEXITSTATUS(status), 0)
+                enter = out.find(b"\x1b[?1049h")
+                notice = out[:enter].decode()
+                self.assertEqual(notice.count("\n"), 1, "one line, on the normal screen")
+                self.assertIn(f"intro: the terminal is {columns}x{rows}, smaller than 80x25: "
+                              "the screen will be cut to fit; ".encode() + fix, out[:enter])
+                screen = vt.Screen(rows=rows, columns=columns)
+                text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
+                screen.feed(out[enter:text_end])  # raises on any write outside the terminal
+                assert_restored(self, screen, attrs)
+                self.assertIn(b"smaller than 80x25; the screen was cut to fit", out[text_end:])
+
+        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"], rows=25, columns=80)
+        out, _, _ = run(pid, master)
+        self.assertNotIn(b"smaller than 80x25", out, "nothing said where the screen fits")
 
     def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):
         script = f'"{INTRO}" -C "{DISK}" --no-handover; read -r line; echo "GOT:$line"'

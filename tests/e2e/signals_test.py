@@ -7,9 +7,11 @@ import os
 import random
 import resource
 import select
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import termios
 import time
 import unittest
@@ -95,6 +97,32 @@ class SignalTest(unittest.TestCase):
                     else:
                         self.assertEqual(os.WEXITSTATUS(status), 0, f"{what}: ran to its end")
                     self.assert_restored(out, attrs, what)
+
+    def test_a_signal_during_a_recording_leaves_no_part_file(self):
+        # Headless there is no terminal session, and still the files must go.
+        work = tempfile.mkdtemp(prefix="intro-signal-files-")
+        try:
+            for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
+                for headless in (False, True):
+                    what = f"{sig.name}, {'headless' if headless else 'on a terminal'}"
+                    with self.subTest(what):
+                        files = ["--record", os.path.join(work, "run.cast"),
+                                 "--screenshot", os.path.join(work, "shot.txt")]
+                        argv = [INTRO, "-C", DISK, "--no-handover", *files]
+                        if headless:
+                            argv.append("--headless")
+                        pid, master = harness.spawn(argv, child_setup=no_core_dumps)
+                        out, status = drain_until(pid, master, time.monotonic() + 0.5)
+                        self.assertIsNone(status, f"{what}: still running")
+                        self.assertTrue(os.path.exists(os.path.join(work, "run.cast.part")),
+                                        f"{what}: the recording is being written")
+                        os.kill(pid, sig)
+                        _, status, _ = harness.run(pid, master)
+                        self.assertTrue(os.WIFSIGNALED(status), f"{what}: status {status}")
+                        self.assertEqual(os.WTERMSIG(status), sig, what)
+                        self.assertEqual(os.listdir(work), [], f"{what}: nothing left")
+        finally:
+            shutil.rmtree(work)
 
     def test_a_closed_reader_ends_the_intro_quietly(self):
         cases = [

@@ -1,0 +1,61 @@
+#include "output/asciicast_output.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "terminal/terminal.h"
+
+namespace intro {
+namespace {
+
+AsciicastHeader fullScreen(AsciicastHeader header) {
+  header.width = TextScreen::kMaxColumns;
+  header.height = TextScreen::kRows;
+  return header;
+}
+
+TerminalCaps fullScreen(TerminalCaps caps) {
+  caps.rows = TextScreen::kRows;
+  caps.columns = TextScreen::kMaxColumns;
+  return caps;
+}
+
+}  // namespace
+
+bool isAsciicastRecording(std::string_view path) {
+  constexpr std::string_view kEnding = ".cast";
+  return path.size() >= kEnding.size() &&
+         std::equal(
+             kEnding.begin(), kEnding.end(), path.end() - static_cast<long>(kEnding.size()),
+             [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
+}
+
+AsciicastOutput::AsciicastOutput(const std::string& path, AsciicastHeader header,
+                                 SecondsSource clock, TerminalCaps caps)
+    : clock_(std::move(clock)),
+      recorder_(path, fullScreen(std::move(header)), [this] { return now(); }),
+      renderer_(fullScreen(caps)) {
+  recorder_.write(TerminalSession::enterSequence());
+}
+
+double AsciicastOutput::now() const {
+  return std::max(clock_(), holdUntil_);
+}
+
+void AsciicastOutput::frame(const TextScreen& screen, FrameKind kind) {
+  if (finished_) return;
+  const std::string bytes = renderer_.render(screen);
+  if (!bytes.empty()) recorder_.write(bytes);
+  if (kind == FrameKind::final) finalAt_ = now();
+}
+
+void AsciicastOutput::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (finalAt_ >= 0) holdUntil_ = finalAt_ + kRecordingFinalHoldSeconds;
+  recorder_.write(TerminalSession::restoreSequence());
+  // A failure stays in failure(), which the output stack tells.
+  static_cast<void>(recorder_.finish());
+}
+
+}  // namespace intro
