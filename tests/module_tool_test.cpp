@@ -33,15 +33,17 @@ TEST(ModuleToolArguments, AcceptsTheDocumentedFormsAndNamesWhatIsWrong) {
       {{"inspect"}, "inspect needs exactly one module file"},
   };
   for (const Case& c : cases) {
-    const ParsedArguments parsed = parseArguments(c.args);
-    EXPECT_EQ(parsed.error, c.error) << (c.args.empty() ? "(none)" : c.args[0]);
+    const Result<Command> parsed = parseArguments(c.args);
+    EXPECT_EQ(parsed ? "" : parsed.failure().what, c.error)
+        << (c.args.empty() ? "(none)" : c.args[0]);
   }
-  const ParsedArguments full = parseArguments(cases[1].args);
-  EXPECT_EQ(full.command.kind, Command::Kind::pack);
-  EXPECT_EQ(full.command.pack.memoryKiB, 640u);
-  EXPECT_EQ(full.command.pack.signature, 0x0465);
-  EXPECT_TRUE(full.command.pack.coprocessor);
-  EXPECT_EQ(full.command.pack.text, "t");
+  const Result<Command> full = parseArguments(cases[1].args);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->kind, Command::Kind::pack);
+  EXPECT_EQ(full->pack.memoryKiB, 640u);
+  EXPECT_EQ(full->pack.signature, 0x0465);
+  EXPECT_TRUE(full->pack.coprocessor);
+  EXPECT_EQ(full->pack.text, "t");
 }
 
 TEST(ModuleToolPack, DefaultsTheMemoryToWhatThePartsOccupy) {

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -21,29 +20,20 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
-struct FileRead {
-  Bytes bytes;
-  std::string error;
-};
-
-FileRead readFile(const std::string& path) {
-  FileRead result;
+Result<Bytes> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    result.error = path + ": " + std::strerror(errno);
-    return result;
-  }
-  result.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) result.error = path + ": read error";
-  return result;
+  if (!in) return Failure::ofErrno(errno, path);
+  Bytes bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) return Failure{path + ": read error"};
+  return bytes;
 }
 
 // Writes the whole file or nothing: a half-written module would be refused later with
 // an error that points away from the cause.
-std::string writeFile(const std::string& path, const std::vector<const Bytes*>& parts) {
+Result<void> writeFile(const std::string& path, const std::vector<const Bytes*>& parts) {
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return path + ": " + std::strerror(errno);
+    if (!out) return Failure::ofErrno(errno, path);
     for (const Bytes* part : parts) {
       out.write(reinterpret_cast<const char*>(part->data()),
                 static_cast<std::streamsize>(part->size()));
@@ -52,7 +42,7 @@ std::string writeFile(const std::string& path, const std::vector<const Bytes*>& 
     if (out) return {};
   }
   std::remove(path.c_str());
-  return path + ": write error";
+  return Failure{path + ": write error"};
 }
 
 int complain(const std::string& message) {
@@ -61,47 +51,43 @@ int complain(const std::string& message) {
 }
 
 int pack(const tool::PackRequest& request) {
-  FileRead code = readFile(request.code);
-  if (!code.error.empty()) return complain(code.error);
-  FileRead data;
-  FileRead text;
-  if (request.data) data = readFile(*request.data);
-  if (!data.error.empty()) return complain(data.error);
-  if (request.text) text = readFile(*request.text);
-  if (!text.error.empty()) return complain(text.error);
+  const Result<Bytes> code = readFile(request.code);
+  if (!code) return complain(code.failure().what);
+  const Result<Bytes> data = request.data ? readFile(*request.data) : Bytes{};
+  if (!data) return complain(data.failure().what);
+  const Result<Bytes> text = request.text ? readFile(*request.text) : Bytes{};
+  if (!text) return complain(text.failure().what);
   constexpr std::size_t kMaxPart = std::numeric_limits<std::uint32_t>::max();
-  if (code.bytes.size() > kMaxPart || data.bytes.size() > kMaxPart ||
-      text.bytes.size() > kMaxPart) {
+  if (code->size() > kMaxPart || data->size() > kMaxPart || text->size() > kMaxPart) {
     return complain("a part is larger than 4 GiB, which the header cannot state");
   }
-  if (!isStartableCode(code.bytes)) {
+  if (!isStartableCode(*code)) {
     std::cerr << "intro-module: warning: " << request.code
               << " is neither a \"#!\" script nor an executable of this machine; the"
                  " intro will refuse it with error 206\n";
   }
-  const ModuleHeader header =
-      tool::packHeader(request, code.bytes.size(), data.bytes.size(), text.bytes.size());
+  const ModuleHeader header = tool::packHeader(request, code->size(), data->size(), text->size());
   const auto headerArray = header.serialize();
   const Bytes headerBytes(headerArray.begin(), headerArray.end());
-  const std::string error =
-      writeFile(request.output, {&headerBytes, &code.bytes, &data.bytes, &text.bytes});
-  if (!error.empty()) return complain(error);
+  const Result<void> written = writeFile(request.output, {&headerBytes, &*code, &*data, &*text});
+  if (!written) return complain(written.failure().what);
   return 0;
 }
 
 int inspect(const std::string& path) {
-  const FileRead file = readFile(path);
-  if (!file.error.empty()) return complain(file.error);
+  const Result<Bytes> read = readFile(path);
+  if (!read) return complain(read.failure().what);
+  const Bytes& file = *read;
   ExecModuleStarter platform(StartMode::checkOnly, nullptr);
-  const std::optional<ModuleHeader> header = ModuleHeader::parse(file.bytes);
+  const std::optional<ModuleHeader> header = ModuleHeader::parse(file);
   bool startable = false;
-  if (header && file.bytes.size() > kModuleHeaderSize) {
-    const std::size_t available = file.bytes.size() - kModuleHeaderSize;
-    const std::span<const std::uint8_t> code(file.bytes.data() + kModuleHeaderSize,
+  if (header && file.size() > kModuleHeaderSize) {
+    const std::size_t available = file.size() - kModuleHeaderSize;
+    const std::span<const std::uint8_t> code(file.data() + kModuleHeaderSize,
                                              std::min<std::size_t>(header->codeSize, available));
     startable = isStartableCode(code);
   }
-  const tool::Inspection inspection = tool::inspectModule(file.bytes, platform.host(), startable);
+  const tool::Inspection inspection = tool::inspectModule(file, platform.host(), startable);
   std::cout << path << ":\n" << inspection.report;
   return inspection.fault == ModuleFault::none ? 0 : kExitFailure;
 }
@@ -110,19 +96,19 @@ int inspect(const std::string& path) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const tool::ParsedArguments parsed = tool::parseArguments(arguments);
-  if (!parsed.error.empty()) {
-    std::cerr << "intro-module: " << parsed.error << "\n" << tool::usageText();
+  const Result<tool::Command> parsed = tool::parseArguments(arguments);
+  if (!parsed) {
+    std::cerr << "intro-module: " << parsed.failure().what << "\n" << tool::usageText();
     return kExitUsage;
   }
-  switch (parsed.command.kind) {
+  switch (parsed->kind) {
     case tool::Command::Kind::help:
       std::cout << tool::helpText();
       return 0;
     case tool::Command::Kind::pack:
-      return pack(parsed.command.pack);
+      return pack(parsed->pack);
     case tool::Command::Kind::inspect:
-      return inspect(parsed.command.inspectPath);
+      return inspect(parsed->inspectPath);
   }
   return kExitFailure;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "intro/module_header.h"
+#include "runtime/result.h"
 
 namespace intro::tool {
 
@@ -28,12 +29,8 @@ struct Command {
   std::string inspectPath;
 };
 
-struct ParsedArguments {
-  Command command;
-  std::string error;  // non-empty: a one-line reason; the tool prints usage and exits 2
-};
-
-ParsedArguments parseArguments(const std::vector<std::string>& arguments);
+// A refusal is a one-line reason; the tool then prints the usage and exits with 2.
+Result<Command> parseArguments(const std::vector<std::string>& args);
 std::string usageText();
 std::string helpText();
 

@@ -52,20 +52,21 @@ std::string takePackOption(const std::string& option, const std::string* value, 
   return {};
 }
 
-ParsedArguments parsePack(const std::vector<std::string>& args) {
-  ParsedArguments parsed;
-  parsed.command.kind = Command::Kind::pack;
-  PackRequest& p = parsed.command.pack;
+Result<Command> parsePack(const std::vector<std::string>& args) {
+  Command command;
+  command.kind = Command::Kind::pack;
+  PackRequest& p = command.pack;
   for (std::size_t i = 1; i < args.size(); ++i) {
     const std::string& option = args[i];
     const bool flag = option == "--coprocessor";
     const std::string* value = (!flag && i + 1 < args.size()) ? &args[++i] : nullptr;
-    parsed.error = takePackOption(option, value, p);
-    if (!parsed.error.empty()) return parsed;
+    if (std::string refusal = takePackOption(option, value, p); !refusal.empty()) {
+      return Failure{std::move(refusal)};
+    }
   }
-  if (p.code.empty()) parsed.error = "pack needs --code FILE";
-  if (parsed.error.empty() && p.output.empty()) parsed.error = "pack needs -o FILE";
-  return parsed;
+  if (p.code.empty()) return Failure{"pack needs --code FILE"};
+  if (p.output.empty()) return Failure{"pack needs -o FILE"};
+  return command;
 }
 
 }  // namespace
@@ -92,26 +93,20 @@ std::string helpText() {
          "or the module would be refused; 2 a bad command line.\n";
 }
 
-ParsedArguments parseArguments(const std::vector<std::string>& args) {
-  ParsedArguments parsed;
+Result<Command> parseArguments(const std::vector<std::string>& args) {
   const auto asksForHelp = [](const std::string& a) { return a == "--help" || a == "-h"; };
-  if (args.empty()) {
-    parsed.error = "no command given";
-  } else if (args[0] == "help" || std::any_of(args.begin(), args.end(), asksForHelp)) {
-    parsed.command.kind = Command::Kind::help;
-  } else if (args[0] == "pack") {
-    return parsePack(args);
-  } else if (args[0] == "inspect") {
-    parsed.command.kind = Command::Kind::inspect;
-    if (args.size() != 2) {
-      parsed.error = "inspect needs exactly one module file";
-    } else {
-      parsed.command.inspectPath = args[1];
-    }
-  } else {
-    parsed.error = "unknown command '" + args[0] + "'";
+  if (args.empty()) return Failure{"no command given"};
+  Command command;
+  if (args[0] == "help" || std::any_of(args.begin(), args.end(), asksForHelp)) {
+    command.kind = Command::Kind::help;
+    return command;
   }
-  return parsed;
+  if (args[0] == "pack") return parsePack(args);
+  if (args[0] != "inspect") return Failure{"unknown command '" + args[0] + "'"};
+  if (args.size() != 2) return Failure{"inspect needs exactly one module file"};
+  command.kind = Command::Kind::inspect;
+  command.inspectPath = args[1];
+  return command;
 }
 
 }  // namespace intro::tool
