@@ -3,6 +3,7 @@
 // once) and ends by giving the user's terminal back as it was before the intro.
 
 #include <poll.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,20 @@ void complain(const std::string& message) {
   static_cast<void>(writeAll(STDERR_FILENO, "MAIN.TBC: " + message + "\n"));
 }
 
+// Stops, continues and resizes wait while it lives; `open` is the mask that lets them in.
+struct HeldSignals {
+  HeldSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&held, sig);
+    sigprocmask(SIG_BLOCK, &held, &open);
+  }
+  ~HeldSignals() { sigprocmask(SIG_SETMASK, &open, nullptr); }
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+  sigset_t open{};
+};
+
 // One key at a time, without echo, while the module waits; the settings in force
 // before come back at the end.
 class KeyReader {
@@ -53,17 +68,17 @@ class KeyReader {
   KeyReader(const KeyReader&) = delete;
   KeyReader& operator=(const KeyReader&) = delete;
 
-  // The next byte, or nothing at the end of the input. The wait is a poll, which a
-  // signal always ends (the terminal's handlers restart a read): after a stop and
-  // continue or a resize `interrupted` redraws, and the wait goes on.
-  std::optional<unsigned char> next(const std::function<void()>& interrupted) {
+  // The next byte, or nothing at the end of the input. `redraw` brings the screen up to
+  // date before every wait: after a stop and continue or a resize (whose handlers restart
+  // a plain read) the wait ends and goes on after a redraw. Those signals are held while
+  // the screen is drawn and let in only by the wait itself, so none slips in between.
+  std::optional<unsigned char> next(const std::function<void()>& redraw) {
+    const HeldSignals held;
     for (;;) {
+      redraw();
       pollfd in{STDIN_FILENO, POLLIN, 0};
-      const int ready = ::poll(&in, 1, -1);
-      if (ready < 0 && errno == EINTR) {
-        interrupted();
-        continue;
-      }
+      const int ready = ::ppoll(&in, 1, nullptr, &held.open);
+      if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return std::nullopt;
       unsigned char key = 0;
       const ssize_t n = ::read(STDIN_FILENO, &key, 1);
@@ -143,11 +158,9 @@ int run(const HandOverImage& image) {
   try {
     demo::drawReceivedWindow(rt, image);
     const TextScreen window = rt.screen;
-    demo::showPrompt(rt, demo::kPrompt, screen.visible);
-    rt.present(FrameKind::beforeWait);
     if (!screen.session) promptInPlainText();
     key = keys.next([&] {
-      // A resize may have hidden the prompt or shown the window again.
+      // The prompt goes where the terminal shows it; a resize may have moved that.
       if (screen.session) screen.visible = visiblePart(*screen.session);
       rt.screen = window;
       demo::showPrompt(rt, demo::kPrompt, screen.visible);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,8 +16,8 @@
 #include <string>
 #include <type_traits>
 
+#include "host/file_copy.h"
 #include "host/machine.h"
-#include "host/posix_file_system.h"
 #include "runtime/run_error.h"
 #include "terminal/byte_sink.h"
 
@@ -126,30 +125,6 @@ void writeAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t at) {
 
 constexpr char kImageName[] = "hand-over";
 
-// The kernel's ways of copying between two files, tried in this order until it says it
-// cannot for these two (another file system, a pipe, an old kernel).
-enum class KernelCopy { copyFileRange, sendFile, none };
-
-constexpr std::size_t kMaxKernelCopy = std::size_t{1} << 30;
-constexpr std::size_t kCopyChunk = 64 * 1024;
-
-bool cannotCopyThisWay(int error) {
-  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
-}
-
-ssize_t copyInKernel(KernelCopy how, int from, int to, std::size_t count) {
-  if (how == KernelCopy::copyFileRange) {
-    return ::copy_file_range(from, nullptr, to, nullptr, count, 0);
-  }
-  return ::sendfile(to, from, nullptr, count);
-}
-
-// The memory file that cannot grow is a shortage; anything else is the source's fault.
-[[noreturn]] void failCopy(int error) {
-  if (error == ENOMEM || error == ENOSPC || error == EFBIG) fail(err::kOutOfMemory);
-  fail(errorNumberFor(failureOfErrno(error), err::kOutOfMemory));
-}
-
 // The seals already refuse every write; a descriptor opened for reading only says so to
 // the module as well. Where /proc is missing the sealed descriptor serves.
 int readOnlyReopen(int fd) {
@@ -197,39 +172,6 @@ void execute(int codeFd) {
 }
 
 }  // namespace
-
-std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size) {
-  std::uint64_t done = 0;
-  const int in = descriptorOf(from);
-  KernelCopy how = in >= 0 ? KernelCopy::copyFileRange : KernelCopy::none;
-  while (done < size && how != KernelCopy::none) {
-    const auto want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kMaxKernelCopy));
-    const ssize_t n = copyInKernel(how, in, to, want);
-    if (n > 0) {
-      done += static_cast<std::uint64_t>(n);
-      continue;
-    }
-    // Some kernels answer 0 from copy_file_range where they cannot copy; sendfile's 0 is
-    // the end of the file.
-    if (n == 0 && how == KernelCopy::sendFile) return done;
-    if (n < 0 && errno == EINTR) continue;
-    // Nothing here waits for input: a pipe without data yet has ended.
-    if (n < 0 && errno == EAGAIN) return done;
-    if (n < 0 && !cannotCopyThisWay(errno)) failCopy(errno);
-    how = how == KernelCopy::copyFileRange ? KernelCopy::sendFile : KernelCopy::none;
-  }
-  std::uint8_t chunk[kCopyChunk];
-  while (done < size) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kCopyChunk));
-    const InputFile::ReadResult r = from.read(std::span(chunk, want));
-    if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
-    if (r.bytes == 0) break;
-    writeAllOrFail(to, std::span<const std::uint8_t>(chunk, r.bytes));
-    done += r.bytes;
-  }
-  return done;
-}
 
 bool isStartableCode(std::span<const std::uint8_t> code) {
   if (isScript(code)) return true;

@@ -36,14 +36,6 @@ enum class StartMode {
   checkOnly,  // everything is prepared and checked, then start() returns
 };
 
-// Copies the next `size` bytes of `from` to `to` at its offset, inside the kernel where
-// it can (copy_file_range, else sendfile, for a file PosixFileSystem opened), else through
-// a bounded buffer, so that no copy of the bytes is ever held in this process. `from` is
-// left just after them. Returns the bytes copied, fewer than `size` only where `from`
-// ends. Raises ServiceFailure 7 when `to` has no room, the error number of a read
-// failure otherwise.
-std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size);
-
 class ExecModuleStarter final : public ModuleStarter {
  public:
   // Asked, once all is checked and prepared, whether the run is ready to be taken over

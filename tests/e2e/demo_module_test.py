@@ -17,6 +17,7 @@ INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
 DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
 PROMPT = b"Press a key to end."
 ENTER, LEAVE = b"\x1b[?1049h", b"\x1b[?1049l"
+FRAME_END = b"\x1b[?2026l"
 
 
 class Typist:
@@ -26,7 +27,6 @@ class Typist:
     def __init__(self, master, steps):
         self.master, self.steps = master, list(steps)
         self.at = 0
-        self.seen = []  # the output when each step was taken
 
     def __call__(self, out):
         if not self.steps:
@@ -37,7 +37,6 @@ class Typist:
             return
         self.at = found + len(wanted)
         self.steps.pop(0)
-        self.seen.append(out)
         time.sleep(0.05)
         action()
 
@@ -93,9 +92,11 @@ class DemoModuleTest(unittest.TestCase):
         self.assertGreater(stopped, 0, "terminal given back when stopped")
         self.assertGreater(resumed, stopped, "taken again on fg")
         self.assertIn(b"\x1b[2J", out[resumed:], "redrawn in full")
-        # From the moment the terminal is taken again (the shell wrote its job line before).
+        # From the moment the terminal is taken again (the shell wrote its job line before)
+        # to the end of the redrawn frame.
+        redrawn = out.find(FRAME_END, out.find(PROMPT, resumed)) + len(FRAME_END)
         screen = vt.Screen()
-        screen.feed(typist.seen[2][resumed:])
+        screen.feed(out[resumed:redrawn])
         shown = screen.text()
         self.assertIn("KOR Merelblad Nr. 7", shown, "the intro's screen is back")
         self.assertIn("Press a key to end.", shown, "and the module's window")
@@ -128,18 +129,18 @@ class DemoModuleTest(unittest.TestCase):
     def test_a_40x10_terminal_still_shows_how_to_end_the_module(self):
         out, status, typist = self.run_module([(PROMPT, b"q")], rows=10, columns=40)
         self.assertEqual(os.WEXITSTATUS(status), 0)
+        shown = out.find(FRAME_END, out.find(PROMPT)) + len(FRAME_END)
         screen = vt.Screen(rows=10, columns=40)
         # From the last take-over on: the lines about the small window are written on the
         # normal screen, before the intro and again just before the hand-over.
-        seen = typist.seen[0]
-        start = seen.rindex(b"\x1b[?1049h")
-        screen.feed(b"\x1b[?7l" + seen[start:])  # raises on any write outside 40x10
+        start = out.rindex(b"\x1b[?1049h", 0, shown)
+        screen.feed(b"\x1b[?7l" + out[start:shown])  # raises on any write outside 40x10
         self.assertEqual(screen.text().splitlines()[-1].rstrip(), "Press a key to end.")
 
     def test_a_dumb_terminal_is_told_in_plain_text(self):
         out, status, typist = self.run_module([(PROMPT, b"q")], env_extra={"TERM": "dumb"})
         self.assertEqual(os.WEXITSTATUS(status), 0)
-        self.assertIn(b"MAIN.TBC: Press a key to end.\r\n", typist.seen[0])
+        self.assertIn(b"MAIN.TBC: Press a key to end.\r\n", out)
         self.assertNotIn(b"\x1b", out, "no sequence a dumb terminal cannot show")
         self.assertIn(b"key 'q'", out)
 
