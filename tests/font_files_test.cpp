@@ -9,21 +9,14 @@
 #include <fstream>
 
 #include "capture/gunzip.h"
+#include "temp_dir.h"
 
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::TempDir;
 using Bytes = std::vector<std::uint8_t>;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "intro-fonts-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
 
 // A PSF1 font without a Unicode table: glyph g is 16 rows of the byte g.
 Bytes psf1Font(int height) {

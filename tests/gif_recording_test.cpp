@@ -9,19 +9,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "temp_dir.h"
+
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "intro-gif-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
+using testing::TempDir;
 
 struct DecodedFrame {
   PixelRect rect;

@@ -11,27 +11,14 @@
 #include <sstream>
 
 #include "output/asciicast_output.h"
+#include "temp_dir.h"
 
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "intro-stack-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
+using testing::TempDir;
 
 EnvLookup noEnvironment() {
   return [](std::string_view) -> std::optional<std::string> { return std::nullopt; };

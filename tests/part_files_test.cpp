@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+
 namespace intro {
 namespace {
 

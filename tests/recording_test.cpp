@@ -10,27 +10,14 @@
 
 #include "capture/asciicast.h"
 #include "capture/atomic_file.h"
+#include "temp_dir.h"
 
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "intro-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  fs::path path;
-};
-
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::slurp;
+using testing::TempDir;
 
 TEST(Asciicast, JsonStringsEscapeEveryControlCharacter) {
   const std::pair<std::string, std::string> cases[] = {

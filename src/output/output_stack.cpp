@@ -185,7 +185,7 @@ void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   TerminalCaps caps = frameCaps(options, env);
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
   caps.controls = chooseTerminalControls(env);
-  session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, nullptr, caps.controls);
+  session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
   applyTerminalSize(caps, session_->size());
   terminal_ = std::make_unique<TerminalDisplay>(terminalOut_, session_.get(), caps);
   screen_ = terminal_.get();

@@ -202,13 +202,9 @@ std::string_view TerminalSession::restoreSequence(TerminalControls controls) {
 }
 
 void TerminalSession::send(std::string_view bytes) {
-  if (out_) {
-    out_->write(bytes);
-  } else {
-    // A terminal that takes nothing any more has nobody to tell; the display finds out
-    // through its own writes.
-    static_cast<void>(writeAll(fd_, bytes));
-  }
+  // A terminal that takes nothing any more has nobody to tell; the display finds out
+  // through its own writes.
+  static_cast<void>(writeAll(fd_, bytes));
 }
 
 bool TerminalSession::takeResized() {
@@ -223,8 +219,8 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, ByteSink* out, TerminalControls controls)
-    : fd_(fd), out_(out), controls_(controls) {
+TerminalSession::TerminalSession(int fd, TerminalControls controls)
+    : fd_(fd), controls_(controls) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.enter = enterSequence(controls_);

@@ -20,13 +20,11 @@ namespace intro {
 class TerminalSession {
  public:
   // Takes over the terminal on `fd`; a session exists only once, process-wide, because
-  // the signal handlers must find it. The setup and restore sequences go through `out`
-  // when given (a recording tee in front of the terminal), else straight to `fd`; from a
-  // signal handler they always go straight to `fd`.
-  // `controls` are the sequences the terminal knows (render/terminal_controls.h): on a
-  // DEC terminal there is no alternate screen, so the screen is cleared at the end.
-  explicit TerminalSession(int fd, ByteSink* out = nullptr,
-                           TerminalControls controls = TerminalControls::xterm);
+  // the signal handlers must find it. The setup and restore sequences go straight to
+  // `fd`, from a signal handler too. `controls` are the sequences the terminal knows
+  // (render/terminal_controls.h): on a DEC terminal there is no alternate screen, so the
+  // screen is cleared at the end.
+  explicit TerminalSession(int fd, TerminalControls controls = TerminalControls::xterm);
   // Takes over a terminal that the program before this one handed on without restoring
   // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
   // restore() gives back `startUpSettings`, the settings that program found; without
@@ -70,7 +68,6 @@ class TerminalSession {
   void send(std::string_view bytes);
 
   int fd_;
-  ByteSink* out_ = nullptr;
   TerminalControls controls_ = TerminalControls::xterm;
   termios saved_{};
   bool haveSettings_ = false;
