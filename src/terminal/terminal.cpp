@@ -219,8 +219,7 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, TerminalControls controls)
-    : fd_(fd), controls_(controls) {
+TerminalSession::TerminalSession(int fd, TerminalControls controls) : fd_(fd), controls_(controls) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
   gSignal.enter = enterSequence(controls_);
