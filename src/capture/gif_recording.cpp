@@ -13,10 +13,10 @@ bool isGifRecording(std::string_view path) {
              [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
 }
 
-GifRecorder::GifRecorder(const std::string& path, CodePageFont font, ColorDepth depth,
+GifRecorder::GifRecorder(const std::string& path, const CodePageFont& font, ColorDepth depth,
                          SecondsSource clock)
     : path_(path),
-      font_(std::move(font)),
+      font_(font),
       depth_(depth),
       clock_(std::move(clock)),
       encoder_(IndexedImage::kWidth, IndexedImage::kHeight) {

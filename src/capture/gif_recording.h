@@ -31,7 +31,8 @@ class GifRecorder final : public OutputFile {
   // Creates FILE.part at once, so that failure() tells before the run whether the file
   // can be made. `clock` gives the seconds of each frame (only their differences count).
   // `depth` monochrome draws the cells as a monochrome display shows them.
-  GifRecorder(const std::string& path, CodePageFont font, ColorDepth depth, SecondsSource clock);
+  GifRecorder(const std::string& path, const CodePageFont& font, ColorDepth depth,
+              SecondsSource clock);
   // Takes the frame at the clock's time; the final frame completes the file.
   void frame(const TextScreen& screen, FrameKind kind) override;
   // The final frame has completed the file already.

@@ -201,7 +201,7 @@ std::string_view TerminalSession::restoreSequence(TerminalControls controls) {
   return kLeave;
 }
 
-void TerminalSession::send(std::string_view bytes) {
+void TerminalSession::send(std::string_view bytes) const {
   // A terminal that takes nothing any more has nobody to tell; the display finds out
   // through its own writes.
   static_cast<void>(writeAll(fd_, bytes));

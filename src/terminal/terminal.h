@@ -65,7 +65,7 @@ class TerminalSession {
   static bool takeContinued();
 
  private:
-  void send(std::string_view bytes);
+  void send(std::string_view bytes) const;
 
   int fd_;
   TerminalControls controls_ = TerminalControls::xterm;
