@@ -13,8 +13,7 @@ namespace intro::testing {
 
 struct TempDir {
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "intro-test-XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "intro-test-XXXXXX").string();
     path = mkdtemp(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path); }
