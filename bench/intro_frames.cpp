@@ -29,9 +29,13 @@ std::vector<IntroFrame> recordIntro(const std::string& articlePath) {
   }
 
   std::vector<IntroFrame> frames;
-  // The final frame repeats the finished title screen: it changes nothing on a terminal.
+  // The final frame repeats the finished title screen: it changes nothing on a terminal,
+  // and the finished frame becomes the final one, which the output files wait for.
   for (auto& f : world.display.frames) {
-    if (!frames.empty() && frames.back().screen.state() == f.screen.state()) continue;
+    if (!frames.empty() && frames.back().screen.state() == f.screen.state()) {
+      frames.back().kind = f.kind;
+      continue;
+    }
     frames.push_back(IntroFrame{f.screen, f.kind, f.tick});
   }
   return frames;
