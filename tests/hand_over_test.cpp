@@ -231,20 +231,26 @@ TEST(ChainToMain, ACodeThePlatformCannotStartIsReportedWithTheStartPosition) {
   EXPECT_EQ(chain(w), (RunError{206, pos::kModuleStart}));
 }
 
-// A file whose reads run out of memory once the header is in.
-class StarvedFileSystem final : public FileSystem {
+// A module file that is its header and then, for every later read, either no memory to
+// read into (the platform ran out of room for the module) or as many zero bytes as asked.
+class HeaderThenFileSystem final : public FileSystem {
  public:
-  explicit StarvedFileSystem(std::string header) : header_(std::move(header)) {}
+  enum class After { outOfMemory, endlessZeros };
+  HeaderThenFileSystem(std::string header, After after)
+      : header_(std::move(header)), after_(after) {}
   OpenResult openForReading(std::string_view) override {
-    return {std::make_unique<File>(header_), {}};
+    return {std::make_unique<File>(header_, after_), {}};
   }
 
  private:
   class File final : public InputFile {
    public:
-    explicit File(const std::string& header) : header_(header) {}
+    File(const std::string& header, After after) : header_(header), after_(after) {}
     ReadResult read(std::span<std::uint8_t> into) override {
-      if (sent_) throw std::bad_alloc();
+      if (sent_) {
+        if (after_ == After::outOfMemory) throw std::bad_alloc();
+        return {into.size(), {}};  // the bytes are never looked at
+      }
       sent_ = true;
       std::copy(header_.begin(), header_.end(), into.begin());
       return {header_.size(), {}};
@@ -252,15 +258,18 @@ class StarvedFileSystem final : public FileSystem {
 
    private:
     const std::string& header_;
+    After after_;
     bool sent_ = false;
   };
   std::string header_;
+  After after_;
 };
 
 TEST(ChainToMain, NoRoomToPlaceTheModuleIsError7) {
   TestWorld w;
   const auto header = testing::headerFor({}).serialize();
-  StarvedFileSystem files(std::string(header.begin(), header.end()));
+  HeaderThenFileSystem files(std::string(header.begin(), header.end()),
+                             HeaderThenFileSystem::After::outOfMemory);
   try {
     chainToMain(w.rt, files, w.starter, kVgaBlock, "MAIN.TBC");
     FAIL();
@@ -269,38 +278,13 @@ TEST(ChainToMain, NoRoomToPlaceTheModuleIsError7) {
   }
 }
 
-// A module file whose header is followed by as many zero bytes as anyone reads.
-class EndlessFileSystem final : public FileSystem {
- public:
-  explicit EndlessFileSystem(std::string header) : header_(std::move(header)) {}
-  OpenResult openForReading(std::string_view) override {
-    return {std::make_unique<File>(header_), {}};
-  }
-
- private:
-  class File final : public InputFile {
-   public:
-    explicit File(const std::string& header) : header_(header) {}
-    ReadResult read(std::span<std::uint8_t> into) override {
-      if (sent_) return {into.size(), {}};  // the bytes are never looked at
-      sent_ = true;
-      std::copy(header_.begin(), header_.end(), into.begin());
-      return {header_.size(), {}};
-    }
-
-   private:
-    const std::string& header_;
-    bool sent_ = false;
-  };
-  std::string header_;
-};
-
 TEST(ChainToMain, DataAndTextTooLargeForTheImageAreReadThroughThenRefusedWith7) {
   TestWorld w;
   ModuleHeader h = testing::headerFor({"", "", ""});
   h.dataSize = h.textSize = 0x80000000;
   const auto header = h.serialize();
-  EndlessFileSystem files(std::string(header.begin(), header.end()));
+  HeaderThenFileSystem files(std::string(header.begin(), header.end()),
+                             HeaderThenFileSystem::After::endlessZeros);
   try {
     chainToMain(w.rt, files, w.starter, kVgaBlock, "MAIN.TBC");
     FAIL();

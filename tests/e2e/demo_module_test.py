@@ -10,11 +10,10 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
+from harness import DISK, INTRO  # noqa: E402
 import vt  # noqa: E402
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
 PROMPT = b"Press a key to end."
 ENTER, LEAVE = b"\x1b[?1049h", b"\x1b[?1049l"
 FRAME_END = b"\x1b[?2026l"
@@ -43,10 +42,10 @@ class Typist:
 
 class DemoModuleTest(unittest.TestCase):
     def run_module(self, steps, argv=None, **spawn_options):
-        pid, master = pty_test.spawn(argv or [INTRO, "-C", DISK, "--instant"], **spawn_options)
+        pid, master = harness.spawn(argv or [INTRO, "-C", DISK, "--instant"], **spawn_options)
         typist = Typist(master, [(w, a if callable(a) else (lambda b=a: os.write(master, b)))
                                  for w, a in steps])
-        out, status, attrs = pty_test.run(pid, master, typist)
+        out, status, attrs = harness.run(pid, master, typist)
         self.assertEqual(typist.steps, [], "every step was taken")
         return out, status, typist
 
@@ -106,12 +105,12 @@ class DemoModuleTest(unittest.TestCase):
 
         def resize():
             resized.append(True)
-            pty_test.set_size(self.master, 30, 100)
+            harness.set_size(self.master, 30, 100)
 
-        pid, self.master = pty_test.spawn([INTRO, "-C", DISK, "--instant"])
+        pid, self.master = harness.spawn([INTRO, "-C", DISK, "--instant"])
         typist = Typist(self.master, [(PROMPT, resize),
                                       (b"\x1b[2J", lambda: os.write(self.master, b"q"))])
-        out, status, _ = pty_test.run(pid, self.master, typist)
+        out, status, _ = harness.run(pid, self.master, typist)
         self.assertEqual(typist.steps, [], "redrawn in full after the resize")
         self.assertEqual(os.WEXITSTATUS(status), 0)
 

@@ -10,11 +10,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
+from harness import DISK, INTRO, TOOL  # noqa: E402
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-TOOL = os.path.abspath(os.environ.get("INTRO_MODULE", "build/intro-module"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
 
 # A DOS program: what the main module of a real magazine disk holds.
 DOS_CODE = b"MZ\x90\x00\x03\x00\x00\x00\x04\x00" + bytes(118)
@@ -44,8 +42,8 @@ class ErrorsTest(unittest.TestCase):
 
     def lines_after_the_run(self, *options):
         """The status and the lines written after the terminal was given back."""
-        pid, master = pty_test.spawn([INTRO, "-C", self.dir, "--instant", *options])
-        out, status, _ = pty_test.run(pid, master)
+        pid, master = harness.spawn([INTRO, "-C", self.dir, "--instant", *options])
+        out, status, _ = harness.run(pid, master)
         tail = out.decode("utf-8", "replace").rsplit("\x1b[?1049l", 1)[-1]
         return os.waitstatus_to_exitcode(status), [l for l in tail.split("\r\n") if l]
 

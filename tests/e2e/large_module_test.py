@@ -12,9 +12,9 @@ import sys
 import tempfile
 import unittest
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-TOOL = os.path.abspath(os.environ.get("INTRO_MODULE", "build/intro-module"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
+sys.path.insert(0, os.path.dirname(__file__))
+from harness import DISK, INTRO, TOOL  # noqa: E402
+
 GNU_TIME = "/usr/bin/time"
 
 MIB = 1024 * 1024

@@ -13,10 +13,9 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-import pty_test  # noqa: E402
+import harness  # noqa: E402
+from harness import DISK, INTRO  # noqa: E402
 
-INTRO = os.path.abspath(os.environ.get("INTRO", "build/intro"))
-DISK = os.path.abspath(os.environ.get("INTRO_DISK", "build/disk"))
 SEQUENCE = re.compile(rb"\x1b(\[[?]?[0-9;]*[A-Za-z@]|.)")
 # VGA brown (170, 85, 0) as its nearest 256-colour entry (175, 95, 0).
 BROWN_256 = b"48;5;130"
@@ -36,9 +35,9 @@ class TerminalsTest(unittest.TestCase):
                 self.assertIsNone(re.search(rb"\x1b\[[0-9;]*(;|\[)43m", out), "no ANSI yellow")
 
     def run_without_colorterm(self, term):
-        pid, master = pty_test.spawn([INTRO, "-C", DISK, "--instant", "--no-handover"],
+        pid, master = harness.spawn([INTRO, "-C", DISK, "--instant", "--no-handover"],
                                      env_extra={"TERM": term, "COLORTERM": None})
-        out, status, _ = pty_test.run(pid, master)
+        out, status, _ = harness.run(pid, master)
         return os.waitstatus_to_exitcode(status), out
 
     def test_dec_terminals_get_no_colour_and_only_their_sequences(self):
