@@ -1,16 +1,9 @@
 #include "capture/gif_recording.h"
 
-#include <algorithm>
-#include <cctype>
-
 namespace intro {
 
 bool isGifRecording(std::string_view path) {
-  constexpr std::string_view kEnding = ".gif";
-  return path.size() >= kEnding.size() &&
-         std::equal(
-             kEnding.begin(), kEnding.end(), path.end() - kEnding.size(),
-             [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
+  return hasEnding(path, ".gif");
 }
 
 GifRecorder::GifRecorder(const std::string& path, const CodePageFont& font, ColorDepth depth,

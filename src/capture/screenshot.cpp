@@ -1,8 +1,5 @@
 #include "capture/screenshot.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "capture/atomic_file.h"
 #include "capture/png_output.h"
 #include "capture/vga_raster.h"
@@ -10,23 +7,13 @@
 #include "render/frame_renderer.h"
 
 namespace intro {
-namespace {
-
-bool endsWith(std::string_view path, std::string_view ending) {
-  if (path.size() < ending.size()) return false;
-  return std::equal(
-      ending.begin(), ending.end(), path.end() - static_cast<long>(ending.size()),
-      [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
-}
-
-}  // namespace
 
 std::optional<ScreenshotFormat> screenshotFormatOf(std::string_view path) {
-  if (endsWith(path, ".bin")) return ScreenshotFormat::bin;
-  if (endsWith(path, ".ans")) return ScreenshotFormat::ansi;
-  if (endsWith(path, ".html") || endsWith(path, ".htm")) return ScreenshotFormat::html;
-  if (endsWith(path, ".png")) return ScreenshotFormat::png;
-  if (endsWith(path, ".txt")) return ScreenshotFormat::text;
+  if (hasEnding(path, ".bin")) return ScreenshotFormat::bin;
+  if (hasEnding(path, ".ans")) return ScreenshotFormat::ansi;
+  if (hasEnding(path, ".html") || hasEnding(path, ".htm")) return ScreenshotFormat::html;
+  if (hasEnding(path, ".png")) return ScreenshotFormat::png;
+  if (hasEnding(path, ".txt")) return ScreenshotFormat::text;
   return std::nullopt;
 }
 

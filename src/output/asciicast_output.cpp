@@ -1,7 +1,6 @@
 #include "output/asciicast_output.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "terminal/terminal.h"
 
@@ -23,11 +22,7 @@ TerminalCaps fullScreen(TerminalCaps caps) {
 }  // namespace
 
 bool isAsciicastRecording(std::string_view path) {
-  constexpr std::string_view kEnding = ".cast";
-  return path.size() >= kEnding.size() &&
-         std::equal(
-             kEnding.begin(), kEnding.end(), path.end() - static_cast<long>(kEnding.size()),
-             [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
+  return hasEnding(path, ".cast");
 }
 
 AsciicastOutput::AsciicastOutput(const std::string& path, AsciicastHeader header,

@@ -50,12 +50,6 @@ std::string smallTerminalNotice(TerminalSession::Size size) {
          ", smaller than 80x25: the screen will be cut to fit; make the window " + fix;
 }
 
-std::string trimmedReport(RunError error) {
-  std::string text = fatalErrorReportText(error);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // A device or a pipe (/dev/stdout, a named pipe) has no ending to go by: it takes the
 // plain formats, text and asciicast.
 bool isSpecialFile(const std::string& path) {
@@ -250,7 +244,7 @@ int OutputStack::finish(const IntroOutcome& outcome) {
   }
   for (const std::string& line : afterwords()) tell_(line);
   if (outcome.end == IntroOutcome::End::fatalError) {
-    tell_(trimmedReport(outcome.error));
+    tell_(fatalErrorReportLine(outcome.error));
     status = kExitFailure;
   }
   return status;

@@ -21,6 +21,12 @@ std::string fatalErrorReportText(RunError error) {
   return text;
 }
 
+std::string fatalErrorReportLine(RunError error) {
+  std::string text = fatalErrorReportText(error);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 void writeFatalErrorReport(TextScreen& screen, RunError error) {
   screen.setCurrentAttribute(TextScreen::kDefaultAttribute);
   screen.endLine();

@@ -11,6 +11,8 @@ namespace intro {
 
 // The report's bytes; numbers from 256 up carry no position ("Error 258 ").
 std::string fatalErrorReportText(RunError error);
+// The same report as one line of text, without the trailing blank the screen gets.
+std::string fatalErrorReportLine(RunError error);
 
 // Writes the report onto the screen with the screen's wrap and scroll rules.
 void writeFatalErrorReport(TextScreen& screen, RunError error);

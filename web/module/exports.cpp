@@ -77,8 +77,7 @@ int intro_run(std::int32_t size) {
   runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
   report.clear();
   if (run.outcome.end == IntroOutcome::End::fatalError) {
-    report = fatalErrorReportText(run.outcome.error);
-    while (!report.empty() && report.back() == ' ') report.pop_back();
+    report = fatalErrorReportLine(run.outcome.error);
   }
   blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
   return static_cast<int>(run.frames.size());
