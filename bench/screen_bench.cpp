@@ -10,13 +10,13 @@
 #include <string>
 
 #include "fakes.h"
-#include "intro/program_sequence.h"
-#include "intro/window.h"
 #include "intro_frames.h"
 #include "module_fixtures.h"
 #include "render/frame_renderer.h"
 #include "runtime/runtime.h"
 #include "runtime/text_screen.h"
+#include "steps/program_sequence.h"
+#include "steps/window.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "host/machine.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
-#include "intro/program_sequence.h"
 #include "output/output_stack.h"
+#include "steps/program_sequence.h"
 #include "terminal/byte_sink.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "intro/article.h"
+#include "steps/article.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fakes.h"
-#include "intro/article_file.h"
+#include "steps/article_file.h"
 
 namespace intro {
 namespace {

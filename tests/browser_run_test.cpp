@@ -8,8 +8,8 @@
 #include <iterator>
 #include <string>
 
-#include "intro/module_header.h"
 #include "memory_disk.h"
+#include "steps/module_header.h"
 
 namespace intro {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "intro/hand_over.h"
 #include "module_fixtures.h"
+#include "steps/hand_over.h"
 
 namespace intro {
 namespace {

@@ -1,4 +1,4 @@
-#include "intro/error_explanation.h"
+#include "steps/error_explanation.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "intro/article.h"
-#include "intro/hand_over.h"
-#include "intro/intro_screen.h"
 #include "runtime/file_system.h"
+#include "steps/article.h"
+#include "steps/hand_over.h"
+#include "steps/intro_screen.h"
 
 namespace intro {
 namespace {

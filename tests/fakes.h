@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "intro/module_starter.h"
-#include "intro/program_sequence.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "runtime/runtime.h"
 #include "runtime/text_screen.h"
+#include "steps/module_starter.h"
+#include "steps/program_sequence.h"
 
 namespace intro::testing {
 

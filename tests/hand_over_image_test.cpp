@@ -1,12 +1,12 @@
-#include "intro/hand_over_image.h"
+#include "steps/hand_over_image.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "intro/byte_order.h"
 #include "runtime/run_error.h"
+#include "steps/byte_order.h"
 
 namespace intro {
 namespace {

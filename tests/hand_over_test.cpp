@@ -1,4 +1,4 @@
-#include "intro/hand_over.h"
+#include "steps/hand_over.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "fakes.h"
-#include "intro/hand_over_image.h"
 #include "module_fixtures.h"
+#include "steps/hand_over_image.h"
 
 namespace intro {
 namespace {

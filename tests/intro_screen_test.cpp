@@ -1,4 +1,4 @@
-#include "intro/intro_screen.h"
+#include "steps/intro_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "fakes.h"
-#include "intro/article.h"
-#include "intro/program_sequence.h"
 #include "module_fixtures.h"
 #include "screen_grid.h"
+#include "steps/article.h"
+#include "steps/program_sequence.h"
 
 namespace intro {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "intro/module_header.h"
+#include "steps/module_header.h"
 
 namespace intro::testing {
 

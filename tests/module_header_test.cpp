@@ -1,4 +1,4 @@
-#include "intro/module_header.h"
+#include "steps/module_header.h"
 
 #include <gtest/gtest.h>
 

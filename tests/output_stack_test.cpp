@@ -10,7 +10,7 @@
 #include <map>
 #include <sstream>
 
-#include "output/asciicast_output.h"
+#include "capture/asciicast_output.h"
 #include "temp_dir.h"
 
 namespace intro {

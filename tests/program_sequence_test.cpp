@@ -1,4 +1,4 @@
-#include "intro/program_sequence.h"
+#include "steps/program_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fakes.h"
-#include "intro/hand_over.h"
 #include "module_fixtures.h"
+#include "steps/hand_over.h"
 
 namespace intro {
 namespace {

@@ -1,4 +1,4 @@
-#include "intro/start_up.h"
+#include "steps/start_up.h"
 
 #include <gtest/gtest.h>
 

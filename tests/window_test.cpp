@@ -1,4 +1,4 @@
-#include "intro/window.h"
+#include "steps/window.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fakes.h"
-#include "intro/number_value.h"
 #include "screen_grid.h"
+#include "steps/number_value.h"
 
 namespace intro {
 namespace {

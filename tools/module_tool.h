@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "intro/module_header.h"
 #include "runtime/result.h"
+#include "steps/module_header.h"
 
 namespace intro::tool {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "intro/window.h"
+#include "steps/window.h"
 
 namespace demo {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "intro/hand_over_image.h"
 #include "runtime/runtime.h"
+#include "steps/hand_over_image.h"
 
 namespace demo {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/module_exec.h"
-#include "intro/hand_over.h"
+#include "steps/hand_over.h"
 
 namespace intro {
 namespace {

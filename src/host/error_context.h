@@ -1,14 +1,14 @@
 #pragma once
-// The facts behind the line that explains a run-time error (intro/error_explanation.h),
+// The facts behind the line that explains a run-time error (steps/error_explanation.h),
 // gathered from the machine once the run has ended: the directory the run worked in
 // and, for an error of the hand-over, what the module checks find in MAIN.TBC now.
 
 #include <string>
 
-#include "intro/error_explanation.h"
-#include "intro/module_header.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
+#include "steps/error_explanation.h"
+#include "steps/module_header.h"
 
 namespace intro {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The facts of this machine that the start-up checks look at.
 
-#include "intro/start_up.h"
+#include "steps/start_up.h"
 
 namespace intro {
 

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "intro/module_starter.h"
 #include "render/frame_renderer.h"
 #include "runtime/file_system.h"
 #include "runtime/result.h"
+#include "steps/module_starter.h"
 #include "terminal/terminal.h"
 
 namespace intro {

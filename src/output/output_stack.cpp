@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "capture/asciicast_output.h"
 #include "capture/font_files.h"
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
-#include "output/asciicast_output.h"
 #include "runtime/fatal_report.h"
 
 namespace intro {

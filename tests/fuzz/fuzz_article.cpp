@@ -17,7 +17,7 @@
 
 #include "fakes.h"
 #include "fuzz_support.h"
-#include "intro/article.h"
+#include "steps/article.h"
 
 namespace intro {
 namespace {

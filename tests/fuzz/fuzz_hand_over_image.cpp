@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "intro/hand_over_image.h"
 #include "runtime/run_error.h"
 #include "runtime/screen_state.h"
+#include "steps/hand_over_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace intro;

@@ -20,8 +20,8 @@
 
 #include "fakes.h"
 #include "fuzz_support.h"
-#include "intro/hand_over.h"
-#include "intro/module_header.h"
+#include "steps/hand_over.h"
+#include "steps/module_header.h"
 
 namespace intro {
 namespace {

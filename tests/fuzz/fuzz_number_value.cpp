@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "intro/number_value.h"
+#include "steps/number_value.h"
 
 namespace intro {
 namespace {

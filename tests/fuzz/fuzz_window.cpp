@@ -16,8 +16,8 @@
 
 #include "fakes.h"
 #include "fuzz_support.h"
-#include "intro/window.h"
 #include "runtime/numeric.h"
+#include "steps/window.h"
 
 namespace intro {
 namespace {

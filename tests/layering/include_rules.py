@@ -13,12 +13,12 @@ import sys
 # library (POSIX, libpng, ...) are allowed in it.
 RULES = {
     "runtime": ({"runtime"}, False),
-    "intro": ({"runtime", "intro"}, False),
+    "steps": ({"runtime", "steps"}, False),
     "render": ({"runtime", "render"}, False),
     "terminal": ({"runtime", "render", "terminal"}, True),
     "capture": ({"runtime", "render", "terminal", "capture"}, True),
-    "host": ({"runtime", "intro", "render", "terminal", "host"}, True),
-    "output": ({"runtime", "intro", "render", "terminal", "capture", "host", "output"}, True),
+    "host": ({"runtime", "steps", "render", "terminal", "host"}, True),
+    "output": ({"runtime", "steps", "render", "terminal", "capture", "host", "output"}, True),
 }
 
 STANDARD_HEADERS = set("""

@@ -18,10 +18,10 @@ class IncludeRules(unittest.TestCase):
     def test_each_kind_of_breach_is_found(self):
         breaches = [
             ("runtime", '#include "terminal/terminal.h"'),
-            ("intro", '#include "render/palette.h"'),
+            ("steps", '#include "render/palette.h"'),
             ("render", '#include "capture/vga_raster.h"'),
             ("render", "#include <unistd.h>"),
-            ("intro", '#include "../host/machine.h"'),
+            ("steps", '#include "../host/machine.h"'),
             ("runtime", '#include "local.h"'),
         ]
         for room, line in breaches:
@@ -40,7 +40,7 @@ class IncludeRules(unittest.TestCase):
             for name in include_rules.RULES:
                 (src / name).mkdir(parents=True)
             (src / "render" / "x.cpp").write_text('#include "runtime/text_screen.h"\n#include <array>\n')
-            (src / "host" / "y.cpp").write_text('#include "intro/start_up.h"\n#include <unistd.h>\n')
+            (src / "host" / "y.cpp").write_text('#include "steps/start_up.h"\n#include <unistd.h>\n')
             self.assertEqual(include_rules.violations(src), [])
 
 

@@ -5,11 +5,11 @@
 #include <span>
 #include <utility>
 
-#include "intro/module_starter.h"
 #include "memory_disk.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/runtime.h"
+#include "steps/module_starter.h"
 
 namespace intro {
 namespace {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <vector>
 
-#include "intro/hand_over_block.h"
-#include "intro/program_sequence.h"
 #include "runtime/display_kind.h"
 #include "runtime/text_screen.h"
+#include "steps/hand_over_block.h"
+#include "steps/program_sequence.h"
 
 namespace intro {
 

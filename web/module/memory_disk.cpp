@@ -5,7 +5,7 @@
 #include <span>
 #include <utility>
 
-#include "intro/module_header.h"
+#include "steps/module_header.h"
 
 namespace intro {
 namespace {

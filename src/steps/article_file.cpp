@@ -1,4 +1,4 @@
-#include "intro/article_file.h"
+#include "steps/article_file.h"
 
 #include "runtime/run_error.h"
 

@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-#include "intro/hand_over_block.h"
-#include "intro/module_starter.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "runtime/runtime.h"
+#include "steps/hand_over_block.h"
+#include "steps/module_starter.h"
 
 namespace intro {
 

@@ -1,11 +1,11 @@
-#include "intro/program_sequence.h"
+#include "steps/program_sequence.h"
 
-#include "intro/article.h"
-#include "intro/code_positions.h"
-#include "intro/hand_over.h"
-#include "intro/intro_screen.h"
 #include "runtime/fatal_report.h"
 #include "runtime/graphics_window.h"
+#include "steps/article.h"
+#include "steps/code_positions.h"
+#include "steps/hand_over.h"
+#include "steps/intro_screen.h"
 
 namespace intro {
 

@@ -1,10 +1,10 @@
-#include "intro/hand_over_image.h"
+#include "steps/hand_over_image.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "intro/byte_order.h"
+#include "steps/byte_order.h"
 
 namespace intro {
 namespace {

@@ -1,4 +1,4 @@
-#include "intro/hand_over_block.h"
+#include "steps/hand_over_block.h"
 
 #include <cstring>
 

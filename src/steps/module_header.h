@@ -16,8 +16,8 @@
 #include <span>
 #include <string_view>
 
-#include "intro/hand_over_block.h"
 #include "runtime/run_error.h"
+#include "steps/hand_over_block.h"
 
 namespace intro {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "intro/module_header.h"
 #include "runtime/run_error.h"
+#include "steps/module_header.h"
 
 namespace intro {
 

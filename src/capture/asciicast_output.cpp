@@ -1,4 +1,4 @@
-#include "output/asciicast_output.h"
+#include "capture/asciicast_output.h"
 
 #include <algorithm>
 

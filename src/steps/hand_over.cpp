@@ -1,4 +1,4 @@
-#include "intro/hand_over.h"
+#include "steps/hand_over.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "intro/hand_over_image.h"
-#include "intro/module_header.h"
+#include "steps/hand_over_image.h"
+#include "steps/module_header.h"
 
 namespace intro {
 namespace {

@@ -1,4 +1,4 @@
-#include "intro/number_value.h"
+#include "steps/number_value.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "intro/module_header.h"
+#include "steps/module_header.h"
 
-#include "intro/byte_order.h"
+#include "steps/byte_order.h"
 
 namespace intro {
 

@@ -1,9 +1,9 @@
-#include "intro/error_explanation.h"
+#include "steps/error_explanation.h"
 
 #include <array>
 
-#include "intro/article.h"
-#include "intro/hand_over.h"
+#include "steps/article.h"
+#include "steps/hand_over.h"
 
 namespace intro {
 namespace {

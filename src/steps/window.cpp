@@ -1,8 +1,8 @@
-#include "intro/window.h"
+#include "steps/window.h"
 
-#include "intro/number_value.h"
 #include "runtime/numeric.h"
 #include "runtime/run_error.h"
+#include "steps/number_value.h"
 
 namespace intro {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <span>
 
-#include "intro/hand_over_image.h"
-#include "intro/module_header.h"
 #include "runtime/file_system.h"
+#include "steps/hand_over_image.h"
+#include "steps/module_header.h"
 
 namespace intro {
 

@@ -25,8 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "intro/hand_over_block.h"
 #include "runtime/screen_state.h"
+#include "steps/hand_over_block.h"
 
 namespace intro {
 

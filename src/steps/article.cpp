@@ -1,7 +1,7 @@
-#include "intro/article.h"
+#include "steps/article.h"
 
-#include "intro/article_file.h"
 #include "runtime/numeric.h"
+#include "steps/article_file.h"
 
 namespace intro {
 

@@ -1,10 +1,10 @@
-#include "intro/intro_screen.h"
+#include "steps/intro_screen.h"
 
 #include <array>
 #include <string>
 #include <string_view>
 
-#include "intro/window.h"
+#include "steps/window.h"
 
 namespace intro {
 namespace {

@@ -7,8 +7,8 @@
 // everything drawn between two waits appears at once, and as a finished frame once the
 // notice window is drawn.
 
-#include "intro/article.h"
 #include "runtime/runtime.h"
+#include "steps/article.h"
 
 namespace intro {
 
