@@ -4,8 +4,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "fakes.h"
-#include "module_fixtures.h"
+#include "support/fakes.h"
+#include "support/module_fixtures.h"
 
 namespace intro::bench {
 

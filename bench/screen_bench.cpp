@@ -9,14 +9,14 @@
 #include <sstream>
 #include <string>
 
-#include "fakes.h"
 #include "intro_frames.h"
-#include "module_fixtures.h"
 #include "render/frame_renderer.h"
 #include "runtime/runtime.h"
 #include "runtime/text_screen.h"
 #include "steps/program_sequence.h"
 #include "steps/window.h"
+#include "support/fakes.h"
+#include "support/module_fixtures.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/module_exec.h"
-#include "module_tool.h"
+#include "tools/module_tool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "module_tool.h"
+#include "tools/module_tool.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <string_view>
 
-#include "module_tool.h"
+#include "tools/module_tool.h"
 
 namespace intro::tool {
 namespace {

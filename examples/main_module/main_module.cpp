@@ -15,13 +15,13 @@
 
 #include "host/environment.h"
 #include "host/module_exec.h"
+#include "main_module/values_window.h"
 #include "runtime/clock.h"
 #include "runtime/fatal_report.h"
 #include "runtime/runtime.h"
 #include "steps/hand_over_image.h"
 #include "terminal/terminal.h"
 #include "terminal/terminal_display.h"
-#include "values_window.h"
 
 namespace {
 

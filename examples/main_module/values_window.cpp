@@ -1,4 +1,4 @@
-#include "values_window.h"
+#include "main_module/values_window.h"
 
 #include <algorithm>
 #include <cstdint>

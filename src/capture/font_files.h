@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "capture/psf_font.h"
+#include "raster/psf_font.h"
 #include "runtime/result.h"
 
 namespace intro {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "capture/vga_raster.h"
+#include "raster/vga_raster.h"
 
 namespace intro {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "capture/gif_frames.h"
-#include "capture/vga_raster.h"
+#include "raster/vga_raster.h"
 #include "runtime/result.h"
 
 namespace intro {

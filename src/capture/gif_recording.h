@@ -15,8 +15,8 @@
 #include "capture/atomic_file.h"
 #include "capture/gif_output.h"
 #include "capture/output_file.h"
-#include "capture/psf_font.h"
-#include "capture/vga_raster.h"
+#include "raster/psf_font.h"
+#include "raster/vga_raster.h"
 #include "runtime/display.h"
 
 namespace intro {

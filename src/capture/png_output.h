@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "capture/vga_raster.h"
+#include "raster/vga_raster.h"
 #include "runtime/result.h"
 
 namespace intro {

@@ -2,7 +2,7 @@
 
 #include "capture/atomic_file.h"
 #include "capture/png_output.h"
-#include "capture/vga_raster.h"
+#include "raster/vga_raster.h"
 #include "render/cp437.h"
 #include "render/frame_renderer.h"
 

@@ -16,7 +16,7 @@
 
 #include "capture/atomic_file.h"
 #include "capture/output_file.h"
-#include "capture/psf_font.h"
+#include "raster/psf_font.h"
 #include "render/palette.h"
 
 namespace intro {

@@ -1,4 +1,4 @@
-"""vt.py against the renderer on random screens: the frames that tests/render_samples
+"""vt.py against the renderer on random screens: the frames that tests/render/render_samples
 prints must leave vt.py showing, cell for cell, what the C++ interpreter and the model
 agree each frame shows. So every sequence the renderer can send is one vt.py knows, and
 means there what it means to the renderer."""

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
 #include "fuzz_support.h"
 #include "steps/article.h"
+#include "support/fakes.h"
 
 namespace intro {
 namespace {

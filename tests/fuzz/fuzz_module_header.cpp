@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
 #include "fuzz_support.h"
 #include "steps/hand_over.h"
 #include "steps/module_header.h"
+#include "support/fakes.h"
 
 namespace intro {
 namespace {

@@ -14,10 +14,10 @@
 #include <optional>
 #include <string>
 
-#include "fakes.h"
 #include "fuzz_support.h"
 #include "runtime/numeric.h"
 #include "steps/window.h"
+#include "support/fakes.h"
 
 namespace intro {
 namespace {

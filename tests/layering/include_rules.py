@@ -1,25 +1,19 @@
 #!/usr/bin/env python3
-"""Fails when a file under src/ includes a room it must not know.
+"""What the compiler cannot see of the room table, checked on the source itself.
 
-The build already hides the rooms a library does not link; this check also catches what
-an include path cannot: a relative include that walks into another folder, and an
-operating-system header in a room that must build for any target.
+The table of rooms is written once, in CMake (cmake/rooms.cmake), and the build writes it
+out as rooms.json. The build already rejects an include of a room that a library does not
+link, and every header that does not compile on its own. This check adds what an include
+path cannot show: a relative include that walks into another folder, an include of a room
+reached only through another one (a room names every room it includes), an
+operating-system header in a pure room, and a code map whose table says otherwise.
+
+    include_rules.py BUILD/rooms.json SOURCE_DIR [--code-map docs/code-map.md]
 """
+import json
 import pathlib
 import re
 import sys
-
-# Each room, the rooms it may include, and whether headers beyond the C++ standard
-# library (POSIX, libpng, ...) are allowed in it.
-RULES = {
-    "runtime": ({"runtime"}, False),
-    "steps": ({"runtime", "steps"}, False),
-    "render": ({"runtime", "render"}, False),
-    "terminal": ({"runtime", "render", "terminal"}, True),
-    "capture": ({"runtime", "render", "terminal", "capture"}, True),
-    "host": ({"runtime", "steps", "render", "terminal", "host"}, True),
-    "output": ({"runtime", "steps", "render", "terminal", "capture", "host", "output"}, True),
-}
 
 STANDARD_HEADERS = set("""
 algorithm any array atomic bit bitset cassert cctype cerrno cfloat charconv chrono cinttypes
@@ -36,35 +30,68 @@ version
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 
 
-def violations(src):
+def load_rooms(path):
+    """name -> {"dir": folder, "pure": bool, "depends": [names]} as the build wrote it."""
+    return json.loads(pathlib.Path(path).read_text(encoding="utf-8"))
+
+
+def violations(root, rooms):
     found = []
-    for room, (allowed, system) in RULES.items():
-        for path in sorted((src / room).glob("*")):
+    for room, facts in rooms.items():
+        allowed = {room, *facts["depends"]}
+        for path in sorted((root / facts["dir"]).glob("*")):
             if path.suffix not in (".h", ".cpp"):
                 continue
             for kind, name in INCLUDE.findall(path.read_text(encoding="utf-8")):
                 closing = '"' if kind == '"' else ">"
-                where = f"{path.relative_to(src.parent)}: #include {kind}{name}{closing}"
+                where = f"{path.relative_to(root)}: #include {kind}{name}{closing}"
                 if kind == '"':
                     first = name.split("/")[0]
                     if "/" not in name or first not in allowed:
-                        found.append(f"{where}: {room}/ may include only {sorted(allowed)}")
-                elif not system and name not in STANDARD_HEADERS:
-                    found.append(f"{where}: {room}/ may include only the C++ standard library")
+                        found.append(f"{where}: {room} may include only {sorted(allowed)}")
+                elif facts["pure"] and name not in STANDARD_HEADERS:
+                    found.append(f"{where}: {room} is pure and may include only the C++ standard library")
     return found
 
 
-def main():
-    src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
-    missing = [room for room in RULES if not (src / room).is_dir()]
-    if missing:
-        print(f"no such rooms under {src}: {missing}")
-        return 1
-    found = violations(src)
+ROW = re.compile(r"^\|\s*`([^`]+)/`\s*\|[^|]*\|([^|]*)\|\s*$", re.MULTILINE)
+
+
+def code_map_mismatches(text, rooms):
+    """Each room has a row in the code map whose last cell names exactly the rooms it may
+    include, and says the C++ standard library alone for a pure room."""
+    rows = {folder: cell for folder, cell in ROW.findall(text)}
+    found = []
+    for room, facts in rooms.items():
+        cell = rows.get(facts["dir"])
+        if cell is None:
+            found.append(f"code map: no row for `{facts['dir']}/` (room {room})")
+            continue
+        named = set(re.findall(r"`([a-z_]+)/`", cell))
+        if named != set(facts["depends"]):
+            found.append(f"code map: `{facts['dir']}/` says it may include {sorted(named)}, "
+                         f"the build says {sorted(facts['depends'])}")
+        if facts["pure"] and ("POSIX" in cell or "C++ standard library" not in cell):
+            found.append(f"code map: `{facts['dir']}/` is pure: the C++ standard library only")
+        if not facts["pure"] and "POSIX" not in cell:
+            found.append(f"code map: `{facts['dir']}/` is no pure room: say what of the system it uses")
+    return found
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__)
+        return 2
+    rooms = load_rooms(argv[1])
+    root = pathlib.Path(argv[2])
+    found = violations(root, rooms)
+    if "--code-map" in argv:
+        path = pathlib.Path(argv[argv.index("--code-map") + 1])
+        found += code_map_mismatches(path.read_text(encoding="utf-8"), rooms)
     for line in found:
         print(line)
     return 1 if found else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv))

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "capture/font_files.h"
-#include "capture/psf_font.h"
+#include "raster/psf_font.h"
 
 namespace {
 

@@ -1,15 +1,15 @@
-#include "browser_run.h"
+#include "web/browser_run.h"
 
 #include <algorithm>
 #include <limits>
 #include <span>
 #include <utility>
 
-#include "memory_disk.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
 #include "runtime/runtime.h"
 #include "steps/module_starter.h"
+#include "web/memory_disk.h"
 
 namespace intro {
 namespace {

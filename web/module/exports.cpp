@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "browser_run.h"
-#include "capture/psf_font.h"
-#include "capture/vga_raster.h"
+#include "raster/psf_font.h"
+#include "raster/vga_raster.h"
 #include "render/palette.h"
 #include "runtime/fatal_report.h"
+#include "web/browser_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "memory_disk.h"
+#include "web/memory_disk.h"
 
 #include <algorithm>
 #include <memory>

@@ -1,0 +1,106 @@
+// Asciicast recordings, the recording tee, and files that appear only when complete.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "capture/asciicast.h"
+#include "capture/atomic_file.h"
+#include "support/temp_dir.h"
+
+namespace intro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::slurp;
+using testing::TempDir;
+
+TEST(Asciicast, JsonStringsEscapeEveryControlCharacter) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"\x1b[0m", "\"\\u001b[0m\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\r\t\a\x7f", "\"\\n\\r\\t\\u0007\\u007f\""},
+      {"\xe2\x95\x94", "\"\xe2\x95\x94\""},  // UTF-8 passes through
+  };
+  for (const auto& [text, json] : cases) EXPECT_EQ(jsonString(text), json) << json;
+}
+
+TEST(Asciicast, HeaderAndEventLines) {
+  AsciicastHeader header;
+  header.timestamp = 1700000000;
+  header.env = {{"TERM", "xterm"}, {"SHELL", "/bin/sh"}};
+  EXPECT_EQ(asciicastHeaderLine(header),
+            "{\"version\": 2, \"width\": 80, \"height\": 25, \"timestamp\": 1700000000, "
+            "\"env\": {\"SHELL\": \"/bin/sh\", \"TERM\": \"xterm\"}}\n");
+  EXPECT_EQ(asciicastEventLine(1.0986328125, "\x1b[H"), "[1.098633, \"o\", \"\\u001b[H\"]\n");
+}
+
+TEST(Asciicast, RecorderWritesEachEventWithItsTime) {
+  TempDir dir;
+  const fs::path path = dir.path / "run.cast";
+  double now = 0.0;
+  AsciicastRecorder recorder(path.string(), AsciicastHeader{}, [&] { return now; });
+  EXPECT_TRUE(recorder.write("one"));
+  EXPECT_FALSE(fs::exists(path)) << "appears only when finished";
+  now = 2.5;
+  EXPECT_TRUE(recorder.write("two"));
+  EXPECT_TRUE(recorder.finish());
+  EXPECT_FALSE(recorder.failure());
+  const std::string cast = slurp(path);
+  EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;
+  EXPECT_FALSE(fs::exists(dir.path / "run.cast.part"));
+}
+
+TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
+  TempDir dir;
+  const fs::path kept = dir.path / "kept.txt";
+  std::ofstream(kept) << "old";
+  {
+    AtomicFile file(kept.string());
+    file.write("new, never committed");
+  }
+  EXPECT_EQ(slurp(kept), "old");
+  EXPECT_FALSE(fs::exists(dir.path / "kept.txt.part"));
+
+  EXPECT_TRUE(writeFileAtomically(kept.string(), "new"));
+  EXPECT_EQ(slurp(kept), "new");
+
+  // Published early, the file is there while writing goes on; a later failure still
+  // takes it away.
+  const fs::path early = dir.path / "early.txt";
+  {
+    AtomicFile file(early.string());
+    file.write("so far");
+    EXPECT_TRUE(file.publish());
+    EXPECT_EQ(slurp(early), "so far");
+    file.write(", and more");
+    EXPECT_TRUE(file.commit());
+  }
+  EXPECT_EQ(slurp(early), "so far, and more");
+  {
+    AtomicFile file(early.string());
+    EXPECT_TRUE(file.publish());
+  }  // never committed
+  EXPECT_FALSE(fs::exists(early));
+
+  const std::string missing = (dir.path / "no-such-dir" / "x").string();
+  const Result<void> refused = writeFileAtomically(missing, "x");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.failure().what, missing + ": No such file or directory");
+  EXPECT_EQ(refused.failure().errnoValue, ENOENT);
+  if (fs::exists("/dev/full")) {
+    // A device is written in place; a full one reports it and is left alone.
+    const Result<void> full = writeFileAtomically("/dev/full", "x");
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.failure().what, "/dev/full: No space left on device");
+    EXPECT_FALSE(fs::exists("/dev/full.part"));
+  }
+}
+
+}  // namespace
+}  // namespace intro

@@ -1,0 +1,156 @@
+// The output stack on runs without a terminal: what the files get, when, and what is
+// told at the end.
+#include "output/output_stack.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "capture/asciicast_output.h"
+#include "support/temp_dir.h"
+
+namespace intro {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::slurp;
+using testing::TempDir;
+
+EnvLookup noEnvironment() {
+  return [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+}
+
+Options headlessOptions() {
+  Options options;
+  options.headless = true;
+  options.instant = true;
+  options.display = DisplayKind::vga;
+  return options;
+}
+
+struct Told {
+  std::vector<std::string> lines;
+  Tell tell() {
+    return [this](const std::string& line) { lines.push_back(line); };
+  }
+};
+
+// The time of the event whose data is `data`, from the recording's text.
+double eventTime(const std::string& cast, std::string_view data) {
+  const std::size_t at = cast.rfind(", \"o\", " + jsonString(data) + "]");
+  if (at == std::string::npos) return -1;
+  const std::size_t open = cast.rfind('[', at);
+  return std::stod(cast.substr(open + 1, at - open - 1));
+}
+
+TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
+  TempDir dir;
+  Options options = headlessOptions();
+  options.record = (dir.path / "run.cast").string();
+  Told told;
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
+  ASSERT_NE(stack, nullptr);
+  EXPECT_FALSE(stack->session());
+  EXPECT_TRUE(fs::exists(*options.record + ".part")) << "made before the first frame";
+  TextScreen screen;
+  stack->present(screen, FrameKind::beforeWait);
+  screen.printText("Hello");
+  stack->present(screen, FrameKind::final);
+  EXPECT_FALSE(fs::exists(*options.record)) << "not yet complete";
+  EXPECT_TRUE(stack->readyToHandOver());
+  EXPECT_TRUE(fs::exists(*options.record)) << "there before a main module takes over";
+  EXPECT_FALSE(fs::exists(*options.record + ".part"));
+  EXPECT_TRUE(told.lines.empty());
+  const std::string cast = slurp(*options.record);
+  EXPECT_EQ(cast.rfind("{\"version\": 2, \"width\": 80, \"height\": 25,", 0), 0u) << cast;
+  EXPECT_EQ(eventTime(cast, TerminalSession::enterSequence()), 0.0);
+  EXPECT_TRUE(cast.ends_with(", \"o\", " + jsonString(TerminalSession::restoreSequence()) + "]\n"))
+      << cast;
+  EXPECT_EQ(eventTime(cast, TerminalSession::restoreSequence()), kRecordingFinalHoldSeconds)
+      << "the final screen is held before the restore";
+  // A frame after the hand-over point is not recorded.
+  stack->present(TextScreen(), FrameKind::final);
+  EXPECT_EQ(stack->finish(IntroOutcome{}), 0);
+  EXPECT_EQ(slurp(*options.record), cast);
+}
+
+TEST(OutputStack, AFileThatCannotBeMadeIsRefusedBeforeTheFirstFrame) {
+  TempDir dir;
+  Options options = headlessOptions();
+  options.screenshot = (dir.path / "missing" / "shot.txt").string();
+  Told told;
+  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(told.lines[0],
+            "cannot write screenshot " + *options.screenshot + ": No such file or directory");
+}
+
+TEST(OutputStack, AFileThatFailsAtTheEndStopsTheHandOverAndIsToldOnce) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  Options options = headlessOptions();
+  options.screenshot = "/dev/full";
+  Told told;
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
+  ASSERT_NE(stack, nullptr);
+  stack->present(TextScreen(), FrameKind::final);
+  EXPECT_FALSE(stack->readyToHandOver());
+  EXPECT_TRUE(told.lines.empty()) << "told once the run has stopped";
+  EXPECT_EQ(stack->finish(IntroOutcome{}), kExitFailure);
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(told.lines[0], "cannot write screenshot /dev/full: No space left on device");
+}
+
+TEST(OutputStack, OutputNamesWithAnEndingOfNoFormatAreAUsageError) {
+  const std::pair<std::optional<std::string>, std::optional<std::string>> fine[] = {
+      {"a.bin", "a.cast"}, {"a.TXT", "a.GIF"}, {"a.htm", std::nullopt}, {std::nullopt, "r.Cast"}};
+  for (const auto& [shot, record] : fine) {
+    Options options;
+    options.screenshot = shot;
+    options.record = record;
+    EXPECT_EQ(outputNameError(options), "") << shot.value_or("-") << " " << record.value_or("-");
+  }
+  Options options;
+  options.screenshot = "x.jpg";
+  EXPECT_EQ(outputNameError(options),
+            "--screenshot x.jpg: unknown ending (known: .bin .ans .html .png .txt)");
+  options.screenshot.reset();
+  options.record = "x.json";
+  EXPECT_EQ(outputNameError(options), "--record x.json: unknown ending (known: .cast .gif)");
+}
+
+TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
+  TempDir dir;
+  Options options = headlessOptions();
+  options.screenshot = (dir.path / "shot.bin").string();
+  Told told;
+  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
+  ASSERT_NE(stack, nullptr);
+  stack->present(TextScreen(), FrameKind::final);
+  IntroOutcome outcome;
+  outcome.end = IntroOutcome::End::fatalError;
+  outcome.error = RunError{53, 0x1234};
+  EXPECT_EQ(stack->finish(outcome), kExitFailure);
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_NE(told.lines[0].find("53"), std::string::npos) << told.lines[0];
+  EXPECT_EQ(fs::file_size(*options.screenshot), 4000u);
+}
+
+TEST(OutputStack, AMissingFontRefusesTheRunBeforeAnyFileIsMade) {
+  TempDir dir;
+  Options options = headlessOptions();
+  options.screenshot = (dir.path / "shot.png").string();
+  options.font = (dir.path / "no-such-font.psf").string();
+  options.record = (dir.path / "run.cast").string();
+  Told told;
+  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
+  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(told.lines[0].rfind("cannot make a PNG screenshot: ", 0), 0u) << told.lines[0];
+  EXPECT_TRUE(fs::is_empty(dir.path));
+}
+
+}  // namespace
+}  // namespace intro
