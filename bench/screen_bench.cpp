@@ -111,7 +111,7 @@ void BM_RenderIntro(benchmark::State& state) {
   const auto& frames = introFrames();
   std::size_t bytes = 0;
   for (auto _ : state) {
-    FrameRenderer renderer(TerminalCaps{depth, 25, 80, true, true});
+    FrameRenderer renderer(TerminalCaps{.depth = depth});
     for (const auto& frame : frames) bytes += renderer.render(frame.screen).size();
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
@@ -124,7 +124,7 @@ BENCHMARK(BM_RenderIntro)
 void BM_RenderFirstIntroFrame(benchmark::State& state) {
   const TextScreen& first = introFrames().front().screen;
   for (auto _ : state) {
-    FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+    FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::truecolor});
     benchmark::DoNotOptimize(renderer.render(first));
   }
 }
@@ -133,7 +133,7 @@ BENCHMARK(BM_RenderFirstIntroFrame)->Unit(benchmark::kMicrosecond);
 // The diff alone: nothing changed, so every cell is compared and nothing written.
 void BM_RenderUnchanged(benchmark::State& state) {
   const TextScreen& last = introFrames().back().screen;
-  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+  FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::truecolor});
   renderer.render(last);
   for (auto _ : state) benchmark::DoNotOptimize(renderer.render(last));
 }
@@ -141,7 +141,7 @@ BENCHMARK(BM_RenderUnchanged);
 
 void BM_RenderSmallChange(benchmark::State& state) {
   TextScreen screen = textScreen();
-  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+  FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::truecolor});
   renderer.render(screen);
   int i = 0;
   for (auto _ : state) {
@@ -165,7 +165,7 @@ void BM_RenderEveryCellChanged(benchmark::State& state) {
       }
     }
   }
-  FrameRenderer renderer(TerminalCaps{ColorDepth::truecolor, 25, 80, true, true});
+  FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::truecolor});
   std::size_t i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(renderer.render(screens[i++ % screens.size()]));
 }

@@ -145,17 +145,18 @@ int main(int argc, char** argv) {
 
   std::vector<Comparison> all;
   all.push_back({"16 colours, TERM=xterm-256color",
-                 renderOwn(frames, {ColorDepth::ansi16, 25, 80, true, true}),
+                 renderOwn(frames, TerminalCaps{.depth = ColorDepth::ansi16}),
                  replayThroughNcurses(frames, PeerColours::ansi16),
                  floorBytes(frames, ColorDepth::ansi16, true)});
-  all.push_back({"24-bit colour", renderOwn(frames, {ColorDepth::truecolor, 25, 80, true, true}),
+  all.push_back({"24-bit colour", renderOwn(frames, TerminalCaps{.depth = ColorDepth::truecolor}),
                  replayThroughNcurses(frames, PeerColours::truecolor),
                  floorBytes(frames, ColorDepth::truecolor, true)});
   // Without back-colour erase no blank can be erased in colour; for information, no peer.
-  all.push_back({"16 colours, TERM=screen (no back-colour erase)",
-                 renderOwn(frames, {ColorDepth::ansi16, 25, 80, true, false}),
-                 {},
-                 floorBytes(frames, ColorDepth::ansi16, false)});
+  all.push_back(
+      {"16 colours, TERM=screen (no back-colour erase)",
+       renderOwn(frames, TerminalCaps{.depth = ColorDepth::ansi16, .backColorErase = false}),
+       {},
+       floorBytes(frames, ColorDepth::ansi16, false)});
   bool holds = true;
   for (const Comparison& c : all) {
     printComparison(c);

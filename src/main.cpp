@@ -5,14 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/directory.h"
 #include "host/environment.h"
 #include "host/error_context.h"
 #include "host/machine.h"
@@ -35,10 +34,12 @@ void printErr(const std::string& line) {
 }
 
 int run(const Options& options) {
-  const std::string userDirectory = currentDirectory();
-  if (options.directory && ::chdir(options.directory->c_str()) != 0) {
-    printErr("cannot enter directory " + *options.directory + ": " + std::strerror(errno));
-    return kExitFailure;
+  const std::optional<std::string> userDirectory = currentDirectory();
+  if (options.directory) {
+    if (const Result<void> entered = enterDirectory(*options.directory); !entered) {
+      printErr(entered.failure().what);
+      return kExitFailure;
+    }
   }
   if (const auto refusal = startUpRefusal(probeMachine())) {
     static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
@@ -54,8 +55,7 @@ int run(const Options& options) {
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
                             output->session(), output->terminalCaps(),
                             [&output] { return output->readyToHandOver(); });
-  IntroPorts ports{files, starter,
-                   static_cast<std::uint8_t>(equipmentDisplayBits(output->kind()) << 4)};
+  IntroPorts ports{files, starter, equipmentByte(output->kind())};
   const IntroOutcome outcome = runIntro(rt, ports);
   const int status = output->finish(outcome);
   // After the report: what it means for this run, in words.

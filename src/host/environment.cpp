@@ -48,12 +48,6 @@ TerminalControls chooseTerminalControls(const EnvLookup& env) {
   return vt100Series ? TerminalControls::vt100 : TerminalControls::vt220;
 }
 
-std::string currentDirectory() {
-  char buffer[PATH_MAX];
-  if (::getcwd(buffer, sizeof buffer) == nullptr) return {};
-  return buffer;
-}
-
 EnvLookup processEnvironment() {
   return [](std::string_view name) -> std::optional<std::string> {
     const char* v = std::getenv(std::string(name).c_str());

@@ -26,9 +26,6 @@ bool terminalHasNoColours(const EnvLookup& env);
 // (vt1xx the VT100's, the later ones the VT220's), else xterm's.
 TerminalControls chooseTerminalControls(const EnvLookup& env);
 
-// The process's current directory as an absolute path; empty when it cannot be told.
-std::string currentDirectory();
-
 // --display wins; otherwise VGA, or MDA where NO_COLOR is set to a non-empty value or a
 // terminal without colours (terminalHasNoColours) is attached. A monochrome
 // display counts as Hercules when HERC or HINCOLOR begins with T or Y, in either case.

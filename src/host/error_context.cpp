@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/directory.h"
 #include "host/module_exec.h"
 #include "steps/hand_over.h"
 
@@ -15,12 +16,6 @@ namespace {
 
 // Enough of the code to tell a script or an executable header.
 constexpr std::size_t kCodeLook = 64;
-
-std::string currentDirectory() {
-  std::vector<char> buffer(PATH_MAX + 1);
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return buffer.data();
-}
 
 // The header and the start of the code, never more: the file may be endless.
 std::vector<std::uint8_t> moduleStart(FileSystem& files) {
@@ -66,7 +61,7 @@ ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& h
 
 ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host) {
   ErrorContext context;
-  context.directory = currentDirectory();
+  context.directory = currentDirectory().value_or(".");
   if (errorStepOf(error) == ErrorStep::module)
     context.moduleFault = moduleFaultOf(error, files, host);
   return context;

@@ -36,7 +36,7 @@ ssize_t copyInKernel(KernelCopy how, int from, int to, std::size_t count) {
 // The memory file that cannot grow is a shortage; anything else is the source's fault.
 [[noreturn]] void failCopy(int error) {
   if (error == ENOMEM || error == ENOSPC || error == EFBIG) fail(err::kOutOfMemory);
-  fail(errorNumberFor(failureOfErrno(error), err::kOutOfMemory));
+  fail(errorNumberFor(ioFailureOfErrno(error), err::kOutOfMemory));
 }
 
 void writeAllOrFail(int to, std::span<const std::uint8_t> bytes) {

@@ -36,7 +36,7 @@ class PosixInputFile final : public InputFile {
       // A pipe or device without data yet counts as the end: nothing here may wait for
       // input.
       if (errno == EAGAIN) return {0, {}};
-      return {0, failureOfErrno(errno)};
+      return {0, ioFailureOfErrno(errno)};
     }
   }
 
@@ -55,12 +55,12 @@ int refusalOf(int fd, const struct stat& st) {
 FileSystem::OpenResult openExactly(const std::string& name) {
   // O_NONBLOCK: opening a FIFO must not wait for a writer, nor reading a device for data.
   const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {nullptr, failureOfErrno(errno)};
+  if (fd < 0) return {nullptr, ioFailureOfErrno(errno)};
   struct stat st {};
   const int refusal = ::fstat(fd, &st) != 0 ? errno : refusalOf(fd, st);
   if (refusal != 0) {
     ::close(fd);
-    return {nullptr, failureOfErrno(refusal)};
+    return {nullptr, ioFailureOfErrno(refusal)};
   }
   // Only a regular file may keep the reader waiting, and then only for the disk.
   if (S_ISREG(st.st_mode)) {
@@ -72,7 +72,7 @@ FileSystem::OpenResult openExactly(const std::string& name) {
 
 }  // namespace
 
-IoFailure failureOfErrno(int error) {
+IoFailure ioFailureOfErrno(int error) {
   switch (error) {
     case ENOENT:
       return IoFailure::os(2);

@@ -23,7 +23,7 @@ namespace intro {
 // denied), ENOMEM a memory shortage; EIO a read fault (critical 11); ENXIO/ENODEV/
 // ENOMEDIUM a drive that is not ready (critical 2); anything else a general failure
 // (os 31).
-IoFailure failureOfErrno(int error);
+IoFailure ioFailureOfErrno(int error);
 
 // The entry of `directory` whose name equals `name` ignoring ASCII case (see above), or
 // nothing.

@@ -13,6 +13,7 @@
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
+#include "host/directory.h"
 #include "runtime/fatal_report.h"
 
 namespace intro {
@@ -73,7 +74,8 @@ std::string outputNameError(const Options& options) {
 }
 
 std::unique_ptr<OutputStack> OutputStack::open(const Options& options, const EnvLookup& env,
-                                               std::string userDirectory, Tell tell) {
+                                               std::optional<std::string> userDirectory,
+                                               Tell tell) {
   std::unique_ptr<OutputStack> stack(new OutputStack(options, env, std::move(tell)));
   stack->userDirectory_ = std::move(userDirectory);
   stack->runDirectory_ = currentDirectory();
@@ -153,9 +155,9 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
   }
   // A relative name taken in -C's directory is not where the user would look for it.
   std::string elsewhere;
-  if (!runDirectory_.empty() && std::filesystem::path(path).is_relative()) {
-    const auto went = (std::filesystem::path(runDirectory_) / path).lexically_normal();
-    const auto meant = (std::filesystem::path(userDirectory_) / path).lexically_normal();
+  if (runDirectory_ && userDirectory_ && std::filesystem::path(path).is_relative()) {
+    const auto went = (std::filesystem::path(*runDirectory_) / path).lexically_normal();
+    const auto meant = (std::filesystem::path(*userDirectory_) / path).lexically_normal();
     if (went != meant) elsewhere = went.string();
   }
   outputs_.push_back({what, std::move(file), std::move(elsewhere)});

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ class OutputStack final : public Display {
   // where the user started the program (before -C), so that a file that went elsewhere
   // can be told. A terminal smaller than 80x25 is told before it is taken over.
   static std::unique_ptr<OutputStack> open(const Options& options, const EnvLookup& env,
-                                           std::string userDirectory, Tell tell);
+                                           std::optional<std::string> userDirectory, Tell tell);
   ~OutputStack() override;
   OutputStack(const OutputStack&) = delete;
   OutputStack& operator=(const OutputStack&) = delete;
@@ -99,8 +100,8 @@ class OutputStack final : public Display {
   VirtualClock virtualClock_;
   MonotonicTickClock realClock_;
   FdSink terminalOut_;
-  std::string userDirectory_;
-  std::string runDirectory_;
+  std::optional<std::string> userDirectory_;
+  std::optional<std::string> runDirectory_;
   std::vector<Output> outputs_;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalDisplay> terminal_;

@@ -91,4 +91,8 @@ int equipmentDisplayBits(DisplayKind kind) {
   return isMonochrome(kind) ? 3 : 2;
 }
 
+std::uint8_t equipmentByte(DisplayKind kind) {
+  return static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4);
+}
+
 }  // namespace intro

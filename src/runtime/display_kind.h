@@ -1,6 +1,7 @@
 #pragma once
 // The display adapter kinds the emulated PC can present, and what each one offers.
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -35,5 +36,9 @@ std::optional<int> modeColumns(int mode);
 // Bits 4 and 5 of the equipment byte that matches the display: 2 = 80x25 colour,
 // 3 = monochrome.
 int equipmentDisplayBits(DisplayKind kind);
+
+// The low byte of the equipment list of a PC whose display is `kind` and which has
+// nothing else the intro looks at: the display bits in place, every other bit clear.
+std::uint8_t equipmentByte(DisplayKind kind);
 
 }  // namespace intro

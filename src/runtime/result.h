@@ -1,9 +1,26 @@
 #pragma once
 // What a call into the operating system gives back: its value, or the reason it failed.
-// The outer rooms (terminal, capture, host) return one of these from every call that can
-// fail; the model's own interfaces keep their failure path (ServiceFailure, IoFailure),
-// which carries the original system's error numbers instead. It lives here, in the room
-// every other links, and does no I/O.
+// It lives here, in the room every other links, and does no I/O.
+//
+// One way to fail per layer, and why:
+//
+//   where                          channel                         why
+//   the model's services           ServiceFailure (thrown) with    the original's error numbers;
+//   (Runtime, steps, the starter)  an error number, to the trap    a trapped error resumes, any
+//                                  or the fatal report             other ends the program there
+//   the model's files              IoFailure in the read result    a DOS-side class (os error,
+//   (FileSystem, InputFile)                                        critical error, no memory) the
+//                                                                  model turns into its number
+//   the model's screen (Display)   none: a terminal that went      a program never learns of its
+//                                  away stops the drawing, a file  screen failing, as on a PC; the
+//                                  keeps its failure for the       output stack reports a file's
+//                                  output stack                    failure and sets the status
+//   the platform (terminal,        Result<T> with a Failure:       a sentence for the user and
+//   capture, host, output, tools)  a sentence and the errno        the system's reason, reported
+//                                                                  once on standard error
+//
+// `Failure::ofErrno` makes a platform Failure of an errno; `ioFailureOfErrno` (host) makes
+// the model's IoFailure of one. The two never stand in for each other.
 
 #include <cstring>
 #include <optional>

@@ -11,6 +11,7 @@
 
 #include "host/posix_file_system.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace intro {
 namespace {
@@ -18,22 +19,13 @@ namespace {
 // A file in a fresh directory, removed with it.
 class ScratchFile {
  public:
-  explicit ScratchFile(const std::string& bytes) {
-    char pattern[] = "/tmp/module_exec_XXXXXX";
-    dir_ = ::mkdtemp(pattern);
-    path_ = dir_ + "/MAIN.TBC";
+  explicit ScratchFile(const std::string& bytes) : path_((dir_.path / "MAIN.TBC").string()) {
     std::ofstream(path_, std::ios::binary) << bytes;
   }
-  ~ScratchFile() {
-    ::unlink(path_.c_str());
-    ::rmdir(dir_.c_str());
-  }
-  ScratchFile(const ScratchFile&) = delete;
-  ScratchFile& operator=(const ScratchFile&) = delete;
   const std::string& path() const { return path_; }
 
  private:
-  std::string dir_;
+  testing::TempDir dir_;
   std::string path_;
 };
 

@@ -1,5 +1,6 @@
 #include "host/module_exec.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 
 #include "runtime/run_error.h"
 #include "support/fakes.h"
+#include "support/temp_dir.h"
 
 namespace intro {
 namespace {
@@ -102,10 +104,11 @@ TEST(ModuleExec, ReadsTheImageFromItsStartWhateverTheOffset) {
   EXPECT_EQ(readHandOverImage(fds[0]).value(), bytesOf("piped"));
   ::close(fds[0]);
 
-  char path[] = "/tmp/hand_over_image_XXXXXX";
-  const int file = ::mkstemp(path);
+  const testing::TempDir dir;
+  const std::string path = (dir.path / "image").string();
+  const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
   ASSERT_GE(file, 0);
-  ::unlink(path);
+  ::unlink(path.c_str());
   ASSERT_EQ(::write(file, "0123456789", 10), 10);  // the offset is now at the end
   EXPECT_EQ(readHandOverImage(file).value(), bytesOf("0123456789"));
   ::close(file);

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace intro {
 namespace {
 
@@ -20,21 +22,13 @@ namespace fs = std::filesystem;
 // A scratch directory that is the current directory while the test runs.
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "intro-files-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    previous_ = fs::current_path();
-    fs::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    fs::current_path(previous_);
-    fs::remove_all(path_);
-  }
+  ScratchDirectory() : previous_(fs::current_path()) { fs::current_path(dir_.path); }
+  ~ScratchDirectory() { fs::current_path(previous_); }
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
  private:
-  fs::path path_;
+  testing::TempDir dir_;
   fs::path previous_;
 };
 

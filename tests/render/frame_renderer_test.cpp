@@ -180,7 +180,7 @@ std::string unwrap(const std::string& frame) {
 
 TEST(FrameRenderer, WritesOnlyWhatLooksDifferent) {
   TextScreen screen = textScreen();
-  FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 25, 80, true, true});
+  FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::ansi16});
   // Cleared in the screen's background, after which nothing is left to write.
   EXPECT_EQ(renderer.render(screen), "\x1b[?2026h\x1b[0;40m\x1b[2J\x1b[?2026l");
   EXPECT_EQ(renderer.render(screen), "");
@@ -211,7 +211,9 @@ TEST(FrameRenderer, RunsOfBlanksAreErasedWhereTheTerminalErasesInColour) {
   };
   for (const Case& c : cases) {
     TextScreen screen = textScreen();
-    FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 25, 80, false, c.backColorErase});
+    FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::ansi16,
+                                        .synchronizedUpdate = false,
+                                        .backColorErase = c.backColorErase});
     renderer.render(screen);
     screen.setColors(0, 4);
     screen.locate(5, 3);
@@ -222,7 +224,7 @@ TEST(FrameRenderer, RunsOfBlanksAreErasedWhereTheTerminalErasesInColour) {
 
 TEST(FrameRenderer, ShortGapsAreRewrittenAndColoursWrittenTogether) {
   TextScreen screen = textScreen();
-  FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 25, 80, false, true});
+  FrameRenderer renderer(TerminalCaps{.depth = ColorDepth::ansi16, .synchronizedUpdate = false});
   renderer.render(screen);
   screen.locate(2, 1);
   screen.printText("ab  cd");  // the two blanks are unchanged but cheaper to write than skip
@@ -242,9 +244,16 @@ TEST(FrameRenderer, FirstFrameIsClearedInItsCommonestBackgroundOnlyWhereThatIsSa
     const char* start;
   };
   const Case cases[] = {
-      {"exact size", {ColorDepth::ansi16, 25, 80, false, true}, "\x1b[0;44m\x1b[2J"},
-      {"no back-colour erase", {ColorDepth::ansi16, 25, 80, false, false}, "\x1b[m\x1b[2J"},
-      {"larger terminal", {ColorDepth::ansi16, 30, 100, false, true}, "\x1b[m\x1b[2J"},
+      {"exact size", TerminalCaps{.depth = ColorDepth::ansi16, .synchronizedUpdate = false},
+       "\x1b[0;44m\x1b[2J"},
+      {"no back-colour erase",
+       TerminalCaps{
+           .depth = ColorDepth::ansi16, .synchronizedUpdate = false, .backColorErase = false},
+       "\x1b[m\x1b[2J"},
+      {"larger terminal",
+       TerminalCaps{
+           .depth = ColorDepth::ansi16, .rows = 30, .columns = 100, .synchronizedUpdate = false},
+       "\x1b[m\x1b[2J"},
   };
   for (const Case& c : cases) {
     TextScreen screen = textScreen();
@@ -259,7 +268,8 @@ TEST(FrameRenderer, ClipsToASmallTerminalAndShowsGraphicsModesBlank) {
   TextScreen screen = textScreen();
   screen.locate(1, 1);
   screen.printText(std::string(80, 'x'));
-  FrameRenderer renderer(TerminalCaps{ColorDepth::ansi16, 10, 40, false, true});
+  FrameRenderer renderer(TerminalCaps{
+      .depth = ColorDepth::ansi16, .rows = 10, .columns = 40, .synchronizedUpdate = false});
   VtInterpreter vt(10, 40, true);
   const std::string bytes = renderer.render(screen);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'x'), 40);

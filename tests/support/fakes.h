@@ -84,8 +84,7 @@ struct TestWorld : RuntimeWorld {
 
   RecordingModuleStarter starter;
   // The equipment list of a PC whose display is the start-up one.
-  IntroPorts ports{files, starter,
-                   static_cast<std::uint8_t>(equipmentDisplayBits(rt.screen.kind()) << 4)};
+  IntroPorts ports{files, starter, equipmentByte(rt.screen.kind())};
 };
 
 }  // namespace intro::testing

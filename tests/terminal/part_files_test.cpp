@@ -11,31 +11,26 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.h"
+
 namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "intro-parts-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-  std::string file(const std::string& name) const {
-    const std::string at = (path / name).string();
-    std::ofstream(at) << "half";
-    return at;
-  }
-  fs::path path;
-};
+// A part file as a run leaves it half written.
+std::string halfFile(const testing::TempDir& dir, const std::string& name) {
+  const std::string at = (dir.path / name).string();
+  std::ofstream(at) << "half";
+  return at;
+}
 
 TEST(PartFiles, ASignalRemovesTheRegisteredFilesAndLeavesTheRest) {
   for (const int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
-    TempDir dir;
-    const std::string part = dir.file("run.cast.part");
-    const std::string kept = dir.file("shot.txt.part");
-    const std::string other = dir.file("other");
+    testing::TempDir dir;
+    const std::string part = halfFile(dir, "run.cast.part");
+    const std::string kept = halfFile(dir, "shot.txt.part");
+    const std::string other = halfFile(dir, "other");
     EXPECT_EXIT(
         {
           removeOnSignal(part);
@@ -43,7 +38,7 @@ TEST(PartFiles, ASignalRemovesTheRegisteredFilesAndLeavesTheRest) {
           keepOnSignal(kept);  // renamed: complete
           raise(sig);
         },
-        testing::KilledBySignal(sig), "")
+        ::testing::KilledBySignal(sig), "")
         << strsignal(sig);
     EXPECT_FALSE(fs::exists(part)) << strsignal(sig);
     EXPECT_TRUE(fs::exists(kept)) << strsignal(sig);
@@ -52,8 +47,8 @@ TEST(PartFiles, ASignalRemovesTheRegisteredFilesAndLeavesTheRest) {
 }
 
 TEST(PartFiles, AnIgnoredSignalStaysIgnored) {
-  TempDir dir;
-  const std::string part = dir.file("run.cast.part");
+  testing::TempDir dir;
+  const std::string part = halfFile(dir, "run.cast.part");
   EXPECT_EXIT(
       {
         signal(SIGHUP, SIG_IGN);
@@ -61,7 +56,7 @@ TEST(PartFiles, AnIgnoredSignalStaysIgnored) {
         raise(SIGHUP);
         _exit(3);
       },
-      testing::ExitedWithCode(3), "");
+      ::testing::ExitedWithCode(3), "");
   EXPECT_TRUE(fs::exists(part));
 }
 

@@ -75,7 +75,7 @@ BrowserRun runInBrowser(const std::optional<std::vector<std::uint8_t>>& article,
   FrameRecorder recorder(clock, run.frames);
   Runtime rt(defaultStartUp(kind), clock, recorder);
   StoppingStarter starter;
-  IntroPorts ports{disk, starter, static_cast<std::uint8_t>(equipmentDisplayBits(kind) << 4)};
+  IntroPorts ports{disk, starter, equipmentByte(kind)};
   run.outcome = runIntro(rt, ports);
   run.block = starter.block;
   return run;
