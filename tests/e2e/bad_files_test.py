@@ -4,7 +4,6 @@ bounded memory, with the right exit status and report, and that nothing of a fil
 content ever reaches the terminal as a control sequence."""
 
 import os
-import shutil
 import socket
 import struct
 import subprocess
@@ -18,7 +17,6 @@ import harness  # noqa: E402
 import vt  # noqa: E402
 
 INTRO = harness.INTRO
-DISK = harness.DISK
 TIMEOUT_S = 30
 MAX_RSS_KB = 200 * 1024  # far below what reading a 2 GiB file would take
 NOBODY = 65534
@@ -66,7 +64,7 @@ def run_intro(directory, extra=(), preexec_fn=None, stdin=subprocess.DEVNULL):
     with tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(
-            [INTRO, "--headless", "--instant", "--no-handover", "-C", directory, *extra],
+            harness.intro_command(*extra, disk=directory),
             stdin=stdin, stdout=subprocess.DEVNULL, stderr=err, preexec_fn=preexec_fn)
         while True:
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
@@ -83,29 +81,20 @@ def run_intro(directory, extra=(), preexec_fn=None, stdin=subprocess.DEVNULL):
             time.monotonic() - start
 
 
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-class Scratch:
-    """A disk directory with the sample main module, which --no-handover checks and does
+class Scratch(harness.Disk):
+    """A disk with the sample article and main module, which --no-handover checks and does
     not start; `keep` holds descriptors (a FIFO's writer) until the run ends."""
 
     def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="intro-bad-")
-        shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
-        shutil.copy(os.path.join(DISK, "R2.ASC"), self.dir)
+        super().__init__(prefix="intro-bad-")
+        self.sample_module()
+        self.article()
         self.keep = []
-
-    def path(self, name="R2.ASC"):
-        return os.path.join(self.dir, name)
-
 
     def close(self):
         for fd in self.keep:
             os.close(fd)
-        shutil.rmtree(self.dir)
+        super().close()
 
 
 def fifo_with_writer(data):
@@ -141,7 +130,7 @@ def as_module(make):
 
 
 def module_file(data):
-    return lambda s: write(s.path("MAIN.TBC"), data)
+    return lambda s: s.write("MAIN.TBC", data)
 
 
 # (what, how the article is made, the reports allowed: OK for a clean run)
@@ -164,16 +153,16 @@ ARTICLE_CASES = [
     ("a link to itself", lambda s: os.symlink("R2.ASC", s.path()), {report(76, 512)}),
     ("a socket", unix_socket, {report(71, 512)}),
     ("missing", lambda s: None, {report(53, 512)}),  # the sample copy is removed first
-    ("empty", lambda s: write(s.path(), b""), {OK}),
-    ("only 0x1A", lambda s: write(s.path(), b"\x1a" + LINES_21), {OK}),
-    ("21 lines", lambda s: write(s.path(), LINES_21), {TOO_MANY_LINES}),
-    ("a name in small letters", lambda s: write(s.path("r2.asc"), b"A\r\n"), {OK}),
-    ("a name in mixed case", lambda s: write(s.path("R2.aSc"), b"A\r\n"), {OK}),
+    ("empty", lambda s: s.write("R2.ASC", b""), {OK}),
+    ("only 0x1A", lambda s: s.write("R2.ASC", b"\x1a" + LINES_21), {OK}),
+    ("21 lines", lambda s: s.write("R2.ASC", LINES_21), {TOO_MANY_LINES}),
+    ("a name in small letters", lambda s: s.write("r2.asc", b"A\r\n"), {OK}),
+    ("a name in mixed case", lambda s: s.write("R2.aSc", b"A\r\n"), {OK}),
     ("a name with a trailing blank is another name",
-     lambda s: write(s.path("R2.ASC "), b"A\r\n"), {report(53, 512)}),
-    ("escape and CSI bytes everywhere", lambda s: write(s.path(), HOSTILE), {OK}),
+     lambda s: s.write("R2.ASC ", b"A\r\n"), {report(53, 512)}),
+    ("escape and CSI bytes everywhere", lambda s: s.write("R2.ASC", HOSTILE), {OK}),
     ("every byte value but 0x1A",
-     lambda s: write(s.path(), bytes(b for b in range(256) if b != 0x1A) * 4), {OK}),
+     lambda s: s.write("R2.ASC", bytes(b for b in range(256) if b != 0x1A) * 4), {OK}),
 ]
 
 
@@ -259,8 +248,8 @@ class BadFilesTest(unittest.TestCase):
     def test_control_bytes_in_the_article_never_reach_the_terminal(self):
         s = Scratch()
         try:
-            write(s.path(), HOSTILE)
-            pid, master = harness.spawn([INTRO, "-C", s.dir, "--instant", "--no-handover"])
+            s.write("R2.ASC", HOSTILE)
+            pid, master = harness.spawn(s.command(headless=False))
             out, status, attrs = harness.run(pid, master)
         finally:
             s.close()

@@ -4,14 +4,13 @@ continue and after a resize, names the key it got, says how to end it on a termi
 small for its window, and in plain words where the intro ran headless (TERM=dumb)."""
 
 import os
-import subprocess
+import shlex
 import sys
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import DISK, INTRO  # noqa: E402
 import vt  # noqa: E402
 
 PROMPT = b"Press a key to end."
@@ -40,9 +39,14 @@ class Typist:
         action()
 
 
+# The intro on the sample disk in a terminal, on the virtual clock, on to the demo module.
+def in_terminal(*options):
+    return harness.intro_command(*options, handover=True, headless=False)
+
+
 class DemoModuleTest(unittest.TestCase):
     def run_module(self, steps, argv=None, **spawn_options):
-        pid, master = harness.spawn(argv or [INTRO, "-C", DISK, "--instant"], **spawn_options)
+        pid, master = harness.spawn(argv or in_terminal(), **spawn_options)
         typist = Typist(master, [(w, a if callable(a) else (lambda b=a: os.write(master, b)))
                                  for w, a in steps])
         out, status, attrs = harness.run(pid, master, typist)
@@ -72,7 +76,7 @@ class DemoModuleTest(unittest.TestCase):
     def test_the_module_draws_in_the_colour_depth_the_intro_drew_in(self):
         # The environment says 24-bit colour; the intro was told 16 colours.
         out, status, _ = self.run_module(
-            [(PROMPT, b"q")], argv=[INTRO, "-C", DISK, "--instant", "--colors", "16"])
+            [(PROMPT, b"q")], argv=in_terminal("--colors", "16"))
         self.assertEqual(os.WEXITSTATUS(status), 0)
         screen = vt.Screen()
         screen.feed(out[:out.rfind(LEAVE) + len(LEAVE)])
@@ -81,7 +85,7 @@ class DemoModuleTest(unittest.TestCase):
         self.assertEqual(kinds, {"ansi"})
 
     def test_ctrl_z_and_fg_while_the_module_waits_redraw_its_screen(self):
-        script = f'set -m; "{INTRO}" -C "{DISK}" --instant; fg'
+        script = f"set -m; {shlex.join(in_terminal())}; fg"
         out, status, typist = self.run_module(
             [(PROMPT, b"\x1a"), (ENTER, b""), (PROMPT, b"q")],
             argv=["/bin/bash", "--norc", "--noprofile", "-c", script])
@@ -107,7 +111,7 @@ class DemoModuleTest(unittest.TestCase):
             resized.append(True)
             harness.set_size(self.master, 30, 100)
 
-        pid, self.master = harness.spawn([INTRO, "-C", DISK, "--instant"])
+        pid, self.master = harness.spawn(in_terminal())
         typist = Typist(self.master, [(PROMPT, resize),
                                       (b"\x1b[2J", lambda: os.write(self.master, b"q"))])
         out, status, _ = harness.run(pid, self.master, typist)
@@ -120,8 +124,7 @@ class DemoModuleTest(unittest.TestCase):
                  (b"k", "key 'k'"), (b"\x01", "key 0x01"), (b"", "no key (end of input)")]
         for typed, name in cases:
             with self.subTest(name):
-                done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless"],
-                                      input=typed, capture_output=True, timeout=30)
+                done = harness.run_intro(handover=True, input=typed, timeout=30)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertTrue(done.stdout.decode().endswith("; " + name + "\n"), done.stdout)
 

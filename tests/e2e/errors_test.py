@@ -2,47 +2,22 @@
 report stays exactly as it was, and one more line says what it means for this run."""
 
 import os
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import DISK, INTRO, TOOL  # noqa: E402
 
 
 # A DOS program: what the main module of a real magazine disk holds.
 DOS_CODE = b"MZ\x90\x00\x03\x00\x00\x00\x04\x00" + bytes(118)
 
 
-class ErrorsTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="errors_"))
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-
-    def article(self):
-        shutil.copy(os.path.join(DISK, "R2.ASC"), self.dir)
-
-    def pack(self, code):
-        self.write("code", code)
-        subprocess.run([TOOL, "pack", "--code", self.path("code"), "-o", self.path("MAIN.TBC")],
-                       check=True, capture_output=True)
-
+class ErrorsTest(harness.DiskTest):
     def lines_after_the_run(self, *options):
         """The status and the lines written after the terminal was given back."""
-        pid, master = harness.spawn([INTRO, "-C", self.dir, "--instant", *options])
+        pid, master = harness.spawn(self.command(*options, headless=False, handover=True))
         out, status, _ = harness.run(pid, master)
         tail = out.decode("utf-8", "replace").rsplit("\x1b[?1049l", 1)[-1]
         return os.waitstatus_to_exitcode(status), [l for l in tail.split("\r\n") if l]
@@ -80,8 +55,7 @@ class ErrorsTest(unittest.TestCase):
         self.check("Error 206  at pgm-ctr: 1296",
                    f"MAIN.TBC in {self.dir} is no main module the intro can start (magic is "
                    "not \"rz\"); intro-module inspect MAIN.TBC shows what its header holds")
-        inspect = subprocess.run([TOOL, "inspect", "MAIN.TBC"], cwd=self.dir,
-                                 capture_output=True, text=True)
+        inspect = harness.run_tool("inspect", "MAIN.TBC", cwd=self.dir, text=True)
         self.assertIn("refused with error 206: magic is not \"rz\"", inspect.stdout)
 
     def test_code_for_another_system_plays_with_no_handover(self):

@@ -12,15 +12,14 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 
-INTRO = harness.INTRO
 DISK = harness.DISK
 NO_SPACE = "No space left on device"
 FILLER = "filler"
 
 
 def intro(*args, stdin=subprocess.DEVNULL):
-    return subprocess.run([INTRO, "-C", DISK, "--headless", "--instant", *args], stdin=stdin,
-                          capture_output=True, timeout=60)
+    """A headless run on the sample disk that goes on to the hand-over unless told."""
+    return harness.run_intro(*args, handover=True, stdin=stdin)
 
 
 class FullDiskTest(unittest.TestCase):

@@ -11,12 +11,12 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
-from harness import DISK, INTRO, run_intro  # noqa: E402
+import harness  # noqa: E402
+from harness import DISK, run_intro  # noqa: E402
 
 SKIP = 77
 DECODER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gif_decoder")
@@ -61,12 +61,9 @@ def expected_delays(ticks):
 class GifRecordingTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="intro-gif-")
-        cls.path = lambda _, name: os.path.join(cls.dir, name)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir)
+        cls.disk = harness.Disk(prefix="intro-gif-")
+        cls.addClassCleanup(cls.disk.close)
+        cls.path = lambda _, name: cls.disk.path(name)
 
     def record(self, name, *extra, **kwargs):
         done = run_intro("--record", self.path(name), *extra, **kwargs)
@@ -99,10 +96,7 @@ class GifRecordingTest(unittest.TestCase):
 
     def test_real_clock_keeps_the_tick_grid(self):
         gif, shot = self.path("real.gif"), self.path("real.png")
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        done = subprocess.run([INTRO, "-C", DISK, "--headless", "--no-handover", "--record", gif,
-                               "--screenshot", shot], capture_output=True, env=env, timeout=60)
+        done = run_intro("--record", gif, "--screenshot", shot, instant=False)
         if b"no GIF support" in done.stderr or b"console font" in done.stderr:
             self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -126,11 +120,8 @@ class GifRecordingTest(unittest.TestCase):
         if not os.path.exists(os.path.join(DISK, "MAIN.TBC")):
             self.skipTest("no main module on the sample disk")
         gif, shot = self.path("HANDED.GIF"), self.path("handed.png")
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless", "--record", gif,
-                               "--screenshot", shot], capture_output=True, env=env,
-                              stdin=subprocess.DEVNULL, timeout=60)
+        done = run_intro("--record", gif, "--screenshot", shot, handover=True,
+                         stdin=subprocess.DEVNULL)
         if b"no GIF support" in done.stderr or b"console font" in done.stderr:
             self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)
@@ -165,16 +156,14 @@ class GifRecordingTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.path("none.gif")))
 
 
-class BuildWithoutGifTest(unittest.TestCase):
+class BuildWithoutGifTest(harness.DiskTest):
     def test_a_build_without_giflib_refuses_gif_recordings_at_once(self):
-        with tempfile.TemporaryDirectory() as work:
-            gif = os.path.join(work, "intro.gif")
-            done = run_intro("--record", gif)
-            if b"no GIF support" not in done.stderr:
-                self.skipTest("this build has GIF support")
-            self.assertEqual(done.returncode, 1)
-            self.assertIn(b"cannot make a GIF recording: this build has no GIF support", done.stderr)
-            self.assertEqual(os.listdir(work), [])
+        done = run_intro("--record", self.path("intro.gif"))
+        if b"no GIF support" not in done.stderr:
+            self.skipTest("this build has GIF support")
+        self.assertEqual(done.returncode, 1)
+        self.assertIn(b"cannot make a GIF recording: this build has no GIF support", done.stderr)
+        self.assertEqual(os.listdir(self.dir), [])
 
 
 if __name__ == "__main__":

@@ -3,11 +3,9 @@ intro-module record what they received on descriptor 3, and refused modules must
 the intro with their error report."""
 
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 import termios
 import unittest
 
@@ -15,9 +13,6 @@ sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import vt  # noqa: E402
 
-INTRO = harness.INTRO
-TOOL = harness.TOOL
-DISK = harness.DISK
 
 # What the probe finds on each display: pixelWidth, pixelHeight, graphicsMode,
 # displayBits; the image's kind code.
@@ -56,36 +51,18 @@ class Image:
                          for i, name in enumerate(["data", "text", "screen", "terminal"])}
 
 
-class HandOverTest(unittest.TestCase):
+class HandOverTest(harness.DiskTest):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="hand_over_")
-        shutil.copy(os.path.join(DISK, "R2.ASC"), self.dir)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
-
-    def write(self, name, data):
-        with open(self.path(name), "wb") as f:
-            f.write(data)
-        return self.path(name)
-
-    def read(self, name):
-        with open(self.path(name), "rb") as f:
-            return f.read()
+        super().setUp()
+        self.article()
 
     def pack(self, code=RECORDER, *options, expect=0):
-        args = [TOOL, "pack", "--code", self.write("code", code), *options,
-                "-o", self.path("MAIN.TBC")]
-        done = subprocess.run(args, capture_output=True)
-        self.assertEqual(done.returncode, expect, done.stderr)
-        return done
+        return super().pack(code, *options, expect=expect)
 
     def intro(self, *options, stdin=subprocess.DEVNULL):
-        proc = subprocess.Popen([INTRO, "-C", self.dir, "--instant", "--headless", *options],
-                                stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        """A headless run that goes on to the hand-over unless `options` stop it."""
+        proc = subprocess.Popen(self.command(*options, handover=True), stdin=stdin,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         out, err = proc.communicate(timeout=30)
         return proc.pid, proc.returncode, out, err
 
@@ -163,8 +140,7 @@ class HandOverTest(unittest.TestCase):
         self.assertIn(b"Error 203", err)
 
     def test_the_demo_module_on_the_sample_disk_takes_a_waiting_key(self):
-        proc = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless"], input=b"k",
-                              capture_output=True, timeout=30)
+        proc = harness.run_intro(handover=True, input=b"k", timeout=30)
         self.assertEqual(proc.returncode, 0, proc.stderr)
         self.assertEqual(proc.stdout.decode(),
                          "MAIN.TBC: pixelWidth 640, pixelHeight 480, graphicsMode 12, "
@@ -173,7 +149,8 @@ class HandOverTest(unittest.TestCase):
 
     def test_in_a_terminal_the_module_takes_over_the_screen_and_the_typed_key(self):
         # Real time: the key is typed while the intro still runs, long before the module.
-        pid, master = harness.spawn([INTRO, "-C", DISK])
+        pid, master = harness.spawn(harness.intro_command(handover=True, headless=False,
+                                                          instant=False))
         typed = harness.once(lambda: os.write(master, b"q"))
         out, status, attrs = harness.run(pid, master, typed)
         self.assertTrue(typed.done)
@@ -193,15 +170,15 @@ class HandOverTest(unittest.TestCase):
 
     def test_the_tool_reports_by_exit_status(self):
         self.pack()
-        fit = subprocess.run([TOOL, "inspect", self.path("MAIN.TBC")], capture_output=True)
+        fit = harness.run_tool("inspect", self.path("MAIN.TBC"))
         self.assertEqual(fit.returncode, 0)
         self.assertIn(b"result: fit to start", fit.stdout)
         self.pack(RECORDER, "--signature", "7")
-        unfit = subprocess.run([TOOL, "inspect", self.path("MAIN.TBC")], capture_output=True)
+        unfit = harness.run_tool("inspect", self.path("MAIN.TBC"))
         self.assertEqual(unfit.returncode, 1)
         self.assertIn(b"refused with error 203", unfit.stdout)
-        self.assertEqual(subprocess.run([TOOL, "pack"], capture_output=True).returncode, 2)
-        missing = subprocess.run([TOOL, "inspect", self.path("none")], capture_output=True)
+        self.assertEqual(harness.run_tool("pack").returncode, 2)
+        missing = harness.run_tool("inspect", self.path("none"))
         self.assertEqual(missing.returncode, 1)
 
 

@@ -1,4 +1,5 @@
-"""What every end-to-end test shares: where the binaries and the disk are, running the
+"""What every end-to-end test shares: where the binaries and the disk are, a disk of the
+test's own (DiskTest: a temporary folder with article and module writers), running the
 intro in a pseudo-terminal or headless, the checks that the terminal was given back, and
 reading a .bin screenshot back as cells.
 
@@ -10,12 +11,15 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import subprocess
 import sys
+import tempfile
 import termios
 import time
+import unittest
 
 
 def _path(variable, default):
@@ -131,13 +135,134 @@ BLANKS = (0x00, 0x20, 0xFF)  # cells that show only their background
 FULL_BLOCK = 0xDB            # a cell that shows only its foreground
 
 
-def run_intro(*args, **kwargs):
-    """Runs the intro headless and instant on the sample disk to the hand-over point."""
+def intro_env(env_extra=None):
+    """The environment a run gets: this one, without NO_COLOR, with `env_extra` on top (a
+    value of None removes the variable)."""
     env = dict(os.environ)
     env.pop("NO_COLOR", None)
-    return subprocess.run(
-        [INTRO, "-C", DISK, "--instant", "--headless", "--no-handover", *args],
-        capture_output=True, env=env, timeout=60, **kwargs)
+    for name, value in (env_extra or {}).items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def intro_command(*args, disk=None, handover=False, headless=True, instant=True):
+    """The command line of a run on `disk` (the sample disk unless given): headless and on
+    the virtual clock unless told otherwise, and stopping where the main module would start
+    (--no-handover) unless `handover`."""
+    return [INTRO, "-C", disk or DISK,
+            *(["--instant"] if instant else []),
+            *(["--headless"] if headless else []),
+            *([] if handover else ["--no-handover"]), *args]
+
+
+def run_intro(*args, disk=None, handover=False, instant=True, env_extra=None, timeout=60,
+              **kwargs):
+    """Runs intro_command(*args, ...) headless; returns the completed process with its
+    output as bytes."""
+    return subprocess.run(intro_command(*args, disk=disk, handover=handover, instant=instant),
+                          capture_output=True, env=intro_env(env_extra), timeout=timeout,
+                          **kwargs)
+
+
+def run_tool(*args, **kwargs):
+    """Runs intro-module; returns the completed process with its output as bytes."""
+    return subprocess.run([TOOL, *args], capture_output=True, timeout=60, **kwargs)
+
+
+class Disk:
+    """A disk of a test's own: a fresh folder (`dir`) that close() removes with everything
+    in it, and writers for what a magazine's disk holds. A context manager."""
+
+    def __init__(self, prefix="intro-disk-"):
+        self.dir = os.path.realpath(tempfile.mkdtemp(prefix=prefix))
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, name="R2.ASC"):
+        return os.path.join(self.dir, name)
+
+    def write(self, name, data):
+        """Writes `data` (bytes) to `name` on the disk; returns its path."""
+        path = self.path(name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def article(self, data=None):
+        """The sample disk's R2.ASC, or `data` as the article; returns its path."""
+        if data is None:
+            with open(os.path.join(DISK, "R2.ASC"), "rb") as f:
+                data = f.read()
+        return self.write("R2.ASC", data)
+
+    def sample_module(self):
+        """The sample disk's MAIN.TBC (the demo main module) on this disk."""
+        return shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
+
+    def pack(self, code, *options):
+        """Packs `code` (bytes) as this disk's MAIN.TBC with intro-module; `options` go to
+        pack before -o. Returns the tool's completed process."""
+        return run_tool("pack", "--code", self.write("code", code), *options,
+                        "-o", self.path("MAIN.TBC"))
+
+    def command(self, *args, **kwargs):
+        return intro_command(*args, disk=self.dir, **kwargs)
+
+    def run_intro(self, *args, **kwargs):
+        return run_intro(*args, disk=self.dir, **kwargs)
+
+
+class DiskTest(unittest.TestCase):
+    """A test with a disk of its own for each test method: `self.disk`, with its folder as
+    `self.dir` and its writers as methods of the test."""
+
+    def setUp(self):
+        super().setUp()
+        self.disk = Disk(prefix=type(self).__name__ + "_")
+        self.addCleanup(self.disk.close)
+        self.dir = self.disk.dir
+
+    def path(self, name="R2.ASC"):
+        return self.disk.path(name)
+
+    def write(self, name, data):
+        return self.disk.write(name, data)
+
+    def read(self, name):
+        return self.disk.read(name)
+
+    def article(self, data=None):
+        return self.disk.article(data)
+
+    def sample_module(self):
+        return self.disk.sample_module()
+
+    def pack(self, code, *options, expect=0):
+        """Disk.pack, failing the test unless the tool ends with `expect`."""
+        done = self.disk.pack(code, *options)
+        self.assertEqual(done.returncode, expect, done.stderr)
+        return done
+
+    def command(self, *args, **kwargs):
+        return self.disk.command(*args, **kwargs)
+
+    def run_intro(self, *args, **kwargs):
+        return self.disk.run_intro(*args, **kwargs)
 
 
 def read_cells(path):

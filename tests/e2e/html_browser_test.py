@@ -6,9 +6,9 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 import png  # noqa: E402
 from harness import (BLANKS, FULL_BLOCK, PALETTE, read_cells, run_intro,  # noqa: E402
                      solid_cells)
@@ -114,16 +114,13 @@ def main():
     if not browser():
         print("SKIP: no Chromium to render the page (Debian: apt-get install chromium)")
         return SKIP
-    work = tempfile.mkdtemp(prefix="intro-html-")
-    try:
+    with harness.Disk(prefix="intro-html-") as work:
         for display in (None, "mda"):
-            failures, checked, cell = check_page(work, display)
+            failures, checked, cell = check_page(work.dir, display)
             if failures or not checked:
                 sys.exit("\n".join(failures[:20]) or "no cell to check")
             print(f"{display or 'vga'}: {checked} cells match, cells {cell:.3f} px wide")
         return 0
-    finally:
-        shutil.rmtree(work)
 
 
 if __name__ == "__main__":

@@ -5,19 +5,14 @@ the intro, headless or in a terminal."""
 
 import fcntl
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 
-INTRO = harness.INTRO
-DISK = harness.DISK
-TOOL = harness.TOOL
 
 # Reads one line from the terminal the intro left it in (echo off, line mode) and says
 # what came, then gives the terminal back as any well-behaved main module would.
@@ -39,25 +34,15 @@ def unread(fd):
         return b""
 
 
-class InputTest(unittest.TestCase):
+class InputTest(harness.DiskTest):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="intro-input-")
-        shutil.copy(os.path.join(DISK, "R2.ASC"), self.dir)
-        shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def pack(self, code):
-        path = os.path.join(self.dir, "code")
-        with open(path, "wb") as f:
-            f.write(code)
-        subprocess.run([TOOL, "pack", "--code", path, "-o", os.path.join(self.dir, "MAIN.TBC")],
-                       check=True, capture_output=True)
+        super().setUp()
+        self.article()
+        self.sample_module()
 
     def test_keys_typed_during_the_intro_reach_the_module_in_order(self):
         self.pack(LINE_READER)
-        pid, master = harness.spawn([INTRO, "-C", self.dir])
+        pid, master = harness.spawn(self.command(handover=True, headless=False, instant=False))
         bursts = [b"first ", b"second ", b"third\n"]
         sent = []
 
@@ -82,14 +67,14 @@ class InputTest(unittest.TestCase):
             with self.subTest(headless=headless):
                 read_end, write_end = os.pipe()
                 os.write(write_end, WAITING)  # and kept open: no end of input either
-                args = [INTRO, "-C", self.dir, "--instant", "--no-handover"]
                 if headless:
-                    proc = subprocess.Popen(args + ["--headless"], stdin=read_end,
+                    proc = subprocess.Popen(self.command(), stdin=read_end,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
                     _, err = proc.communicate(timeout=30)
                     self.assertEqual(proc.returncode, 0, err)
                 else:
-                    pid, master = harness.spawn(args, child_setup=lambda: os.dup2(read_end, 0))
+                    pid, master = harness.spawn(self.command(headless=False),
+                                                child_setup=lambda: os.dup2(read_end, 0))
                     _, status, _ = harness.run(pid, master)
                     self.assertEqual(os.WEXITSTATUS(status), 0)
                 self.assertEqual(unread(read_end), WAITING)

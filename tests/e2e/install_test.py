@@ -8,8 +8,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 
 BUILD = os.path.abspath(os.environ.get("INTRO_BUILD_DIR", "build"))
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
@@ -28,12 +30,7 @@ def files_under(root):
     return found
 
 
-class InstallTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="intro-install-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
+class InstallTest(harness.DiskTest):
 
     def install(self, prefix):
         destdir = os.path.join(self.dir, "dest" + prefix.replace("/", "_"))

@@ -6,14 +6,12 @@ interpreter's (the high-water mark of the address space an exec replaces stays i
 figure)."""
 
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import DISK, INTRO, TOOL  # noqa: E402
+import harness  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 
@@ -33,24 +31,17 @@ exit 0
 class LargeModuleTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="large_module_")
-        shutil.copy(os.path.join(DISK, "R2.ASC"), cls.dir)
-        code = os.path.join(cls.dir, "code")
-        with open(code, "wb") as f:
-            f.write(CHECKER)
-            f.write(b"#" * (CODE_MIB * MIB - len(CHECKER)))
-        subprocess.run([TOOL, "pack", "--code", code, "-o", os.path.join(cls.dir, "MAIN.TBC")],
-                       check=True, capture_output=True)
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir)
+        cls.disk = harness.Disk(prefix="large_module_")
+        cls.addClassCleanup(cls.disk.close)
+        cls.dir = cls.disk.dir
+        cls.disk.article()
+        packed = cls.disk.pack(CHECKER + b"#" * (CODE_MIB * MIB - len(CHECKER)))
+        assert packed.returncode == 0, packed.stderr
 
     def peak_kib(self, *options):
         """Runs the intro headless on the large module; its status and peak RSS in KiB."""
-        done = subprocess.run([GNU_TIME, "-f", "%M", INTRO, "-C", self.dir, "--headless",
-                               "--instant", *options], stdin=subprocess.DEVNULL,
-                              capture_output=True, timeout=60)
+        done = subprocess.run([GNU_TIME, "-f", "%M", *self.disk.command(*options, handover=True)],
+                              stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
         peak = int(done.stderr.decode().strip().splitlines()[-1])
         return done.returncode, peak, done.stderr
 
@@ -85,8 +76,8 @@ class LargeModuleTest(unittest.TestCase):
         module = os.path.join(self.dir, "MAIN.TBC")
         os.rename(module, module + ".code")
         try:
-            subprocess.run([TOOL, "pack", "--code", reader, "--data", data, "--text", reader,
-                            "-o", module], check=True, capture_output=True)
+            harness.run_tool("pack", "--code", reader, "--data", data, "--text", reader,
+                             "-o", module, check=True)
             for options in (["--no-handover"], []):
                 with self.subTest(options=options):
                     status, peak, err = self.peak_kib(*options)

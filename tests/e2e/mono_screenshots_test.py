@@ -6,16 +6,14 @@ for an invisible cell, an underline on the cell's last scan line for foreground 
 import gzip
 import os
 import re
-import shutil
 import struct
-import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
-from harness import DISK, INTRO, read_cells  # noqa: E402
+import harness  # noqa: E402
+from harness import read_cells  # noqa: E402
 
 BLACK, GREY, WHITE = (0, 0, 0), (0xAA, 0xAA, 0xAA), (0xFF, 0xFF, 0xFF)
 HEX = {BLACK: "#000000", GREY: "#aaaaaa", WHITE: "#ffffff"}
@@ -46,22 +44,16 @@ def band_font(path):
 class MonoScreenshotsTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="intro-mono-")
-        cls.font = os.path.join(cls.dir, "band.psf.gz")
+        cls.disk = harness.Disk(prefix="intro-mono-")
+        cls.addClassCleanup(cls.disk.close)
+        cls.dir = cls.disk.dir
+        cls.font = cls.disk.path("band.psf.gz")
         band_font(cls.font)
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir)
-
     def shoot(self, name, options, env_extra=None):
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        env.update(env_extra or {})
-        path = os.path.join(self.dir, name)
-        done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless", "--no-handover",
-                               "--font", self.font, "--screenshot", path, *options],
-                              capture_output=True, env=env, timeout=60)
+        path = self.disk.path(name)
+        done = harness.run_intro("--font", self.font, "--screenshot", path, *options,
+                                 env_extra=env_extra)
         if b"no PNG support" in done.stderr:
             self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)

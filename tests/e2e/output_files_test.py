@@ -10,14 +10,13 @@ import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
 import png  # noqa: E402
 import vt  # noqa: E402
-from harness import (DISK, INTRO, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
+from harness import (DISK, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
                      run_intro, solid_cells, spawn)
 
 TICKS_PER_SECOND = 1193180 / 65536
@@ -54,15 +53,13 @@ def read_cast(path):
 class OutputFilesTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = tempfile.mkdtemp(prefix="intro-output-")
-        cls.path = lambda _, name: os.path.join(cls.dir, name)
+        cls.disk = harness.Disk(prefix="intro-output-")
+        cls.addClassCleanup(cls.disk.close)
+        cls.dir = cls.disk.dir
+        cls.path = lambda _, name: cls.disk.path(name)
         done = run_intro("--screenshot", os.path.join(cls.dir, "final.bin"))
         assert done.returncode == 0, done.stderr
         cls.cells = read_cells(os.path.join(cls.dir, "final.bin"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.dir)
 
     def shoot(self, name, *extra):
         return run_intro("--screenshot", self.path(name), *extra)
@@ -172,8 +169,7 @@ class OutputFilesTest(unittest.TestCase):
         cast, shot = self.path("handed.cast"), self.path("handed.txt")
         env = dict(os.environ)
         env.pop("NO_COLOR", None)
-        done = subprocess.run([INTRO, "-C", DISK, "--instant", "--headless", "--record", cast,
-                               "--screenshot", shot], capture_output=True, env=env,
+        done = subprocess.run(harness.intro_command("--record", cast, "--screenshot", shot, handover=True), capture_output=True, env=env,
                               stdin=subprocess.DEVNULL, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertFalse(os.path.exists(cast + ".part"))
@@ -187,7 +183,7 @@ class OutputFilesTest(unittest.TestCase):
             self.assertEqual(screen.text(screen.snapshots[-1]), f.read().rstrip("\n"))
 
         # On a terminal, where the module then draws: none of its output is recorded.
-        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--record", cast])
+        pid, master = spawn(harness.intro_command("--record", cast, headless=False, handover=True))
         typed = harness.once(lambda: os.write(master, b"q"))
         out, status, _ = run(pid, master, typed)
         self.assertEqual(os.WEXITSTATUS(status), 0)
@@ -216,8 +212,7 @@ class OutputFilesTest(unittest.TestCase):
         for rows, columns in ((24, 80), (20, 60)):
             with self.subTest(rows=rows, columns=columns):
                 cast, shot = self.path("small.cast"), self.path("small.txt")
-                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
-                                     "--record", cast, "--screenshot", shot],
+                pid, master = spawn(harness.intro_command("--record", cast, "--screenshot", shot, headless=False),
                                     rows=rows, columns=columns)
                 out, status, _ = run(pid, master)
                 self.assertEqual(os.WEXITSTATUS(status), 0, out)
@@ -236,7 +231,7 @@ class OutputFilesTest(unittest.TestCase):
 
     def test_recording_on_a_terminal_holds_exactly_what_the_terminal_got(self):
         cast = self.path("pty.cast")
-        out, status = run_in_pty([INTRO, "-C", DISK, "--instant", "--no-handover", "--record", cast])
+        out, status = run_in_pty(harness.intro_command("--record", cast, headless=False))
         self.assertTrue(os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0, status)
         _, events = read_cast(cast)
         self.assertEqual("".join(e[2] for e in events).encode("utf-8"), out)

@@ -5,10 +5,10 @@ went; a terminal smaller than 80x25 is told before the run, after it and before 
 hand-over, and stays told on the normal screen (seen in tmux)."""
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -25,19 +25,14 @@ CUT_AFTER = b"intro: the terminal was smaller than 80x25; the screen was cut to 
 
 
 def intro(*args, cwd=None):
+    """The intro with exactly `args`, from `cwd`: for runs whose -C is the question."""
     env = dict(os.environ)
     env.pop("NO_COLOR", None)
     return subprocess.run([INTRO, *args], capture_output=True, env=env, cwd=cwd,
                           stdin=subprocess.DEVNULL, timeout=60)
 
 
-class OutputPromisesTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="intro-promises-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
+class OutputPromisesTest(harness.DiskTest):
     def path(self, *names):
         return os.path.join(self.dir, *names)
 
@@ -48,7 +43,7 @@ class OutputPromisesTest(unittest.TestCase):
             path = self.path("nonexistent", name)
             with self.subTest(option=option, name=name):
                 # A run that would hand over: the main module must not start.
-                done = intro("-C", DISK, "--instant", "--headless", option, path)
+                done = harness.run_intro(option, path, handover=True, stdin=subprocess.DEVNULL)
                 self.assertEqual(done.returncode, 1, done.stderr)
                 if b"cannot make a PNG screenshot" in done.stderr:
                     continue  # no font here: refused all the same, for that reason
@@ -56,7 +51,7 @@ class OutputPromisesTest(unittest.TestCase):
                                  "No such file or directory\n".encode())
                 self.assertEqual(done.stdout, b"", "the main module did not start")
                 # On a terminal: refused before the terminal is taken over.
-                pid, master = harness.spawn([INTRO, "-C", DISK, "--instant", option, path])
+                pid, master = harness.spawn(harness.intro_command(option, path, headless=False, handover=True))
                 out, status, _ = harness.run(pid, master)
                 self.assertEqual(os.WEXITSTATUS(status), 1)
                 self.assertNotIn(ENTER, out)
@@ -68,7 +63,7 @@ class OutputPromisesTest(unittest.TestCase):
                                     ("--record", "run.json", b".cast .gif"),
                                     ("--record", "run", b".cast .gif")):
             with self.subTest(option=option, name=name):
-                done = intro("-C", DISK, "--instant", "--headless", "--no-handover", option,
+                done = harness.run_intro(option,
                              self.path(name))
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(f"intro: {option} {self.path(name)}: unknown ending (known: "
@@ -77,12 +72,12 @@ class OutputPromisesTest(unittest.TestCase):
                 self.assertEqual(os.listdir(self.dir), [], "nothing made")
         # The known ones, in any case, and a device, which has no ending to go by.
         for option, name in (("--screenshot", "a.TXT"), ("--record", "a.Cast")):
-            done = intro("-C", DISK, "--instant", "--headless", "--no-handover", option,
+            done = harness.run_intro(option,
                          self.path(name))
             self.assertEqual(done.returncode, 0, done.stderr)
         with open(self.path("a.TXT"), encoding="utf-8") as f:
             self.assertEqual(len(f.read().splitlines()), 25, "the text format")
-        done = intro("-C", DISK, "--instant", "--headless", "--no-handover", "--screenshot",
+        done = harness.run_intro("--screenshot",
                      "/dev/null")
         self.assertEqual(done.returncode, 0, done.stderr)
 
@@ -111,15 +106,14 @@ class OutputPromisesTest(unittest.TestCase):
                 os.unlink(shot)
                 os.unlink(cast)
         for name in (self.path("abs.txt"), os.path.join("..", "user", "up.txt")):
-            done = intro("-C", disk, "--instant", "--headless", "--no-handover", "--screenshot",
-                         name, cwd=user)
+            done = harness.run_intro("--screenshot", name, disk=disk, cwd=user)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertEqual(done.stderr, b"", f"{name} is where the user put it")
         for name in ("up.txt", "../abs.txt"):
             self.assertTrue(os.path.exists(os.path.join(user, name)))
 
     def test_a_small_terminal_is_told_before_a_hand_over_and_the_module_keeps_the_screen(self):
-        pid, master = harness.spawn([INTRO, "-C", DISK, "--instant"], rows=24, columns=80)
+        pid, master = harness.spawn(harness.intro_command(headless=False, handover=True), rows=24, columns=80)
         typed = harness.once(lambda: os.write(master, b"q"))
         out, status, attrs = harness.run(pid, master, typed)
         self.assertEqual(os.WEXITSTATUS(status), 0)
@@ -143,7 +137,7 @@ class OutputPromisesTest(unittest.TestCase):
             self.skipTest("no tmux")
         socket = f"intro-test-{os.getpid()}"
         tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
-        script = f'"{INTRO}" -C "{DISK}" --instant --no-handover; echo "STATUS=$?"; sleep 60'
+        script = f'{shlex.join(harness.intro_command(headless=False))}; echo "STATUS=$?"; sleep 60'
         subprocess.run([*tmux, "new-session", "-d", "-x", "80", "-y", "24", "sh", "-c", script],
                        check=True, env=dict(os.environ, TERM="xterm-256color"))
         try:

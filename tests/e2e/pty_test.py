@@ -3,6 +3,7 @@ it is given back intact: after a normal end, after SIGINT during a wait, after a
 and continue, after a resize, on a small terminal, and with keys typed meanwhile."""
 
 import os
+import shlex
 import signal
 import sys
 import termios
@@ -10,16 +11,15 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
 import vt  # noqa: E402
-from harness import (DISK, FRAME_END, INTRO, assert_restored, once, run, set_size,  # noqa: E402
-                     spawn)
+from harness import FRAME_END, assert_restored, once, run, set_size, spawn  # noqa: E402
 
 
 class PtyTest(unittest.TestCase):
     def final_text(self, extra=()):
         shot = os.path.abspath(f"pty_final_{os.getpid()}.txt")
-        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
-                             "--screenshot", shot, *extra])
+        pid, master = spawn(harness.intro_command("--screenshot", shot, *extra, headless=False))
         out, status, attrs = run(pid, master)
         with open(shot, encoding="utf-8") as f:
             expected = f.read().rstrip("\n")
@@ -49,8 +49,7 @@ class PtyTest(unittest.TestCase):
         for name, extra, env, brown in cases:
             with self.subTest(name):
                 shot = os.path.abspath(f"pty_final_{os.getpid()}.bin")
-                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover",
-                                     "--screenshot", shot, *extra], env_extra=env)
+                pid, master = spawn(harness.intro_command("--screenshot", shot, *extra, headless=False), env_extra=env)
                 out, status, attrs = run(pid, master)
                 with open(shot, "rb") as f:
                     cells = f.read()
@@ -74,7 +73,7 @@ class PtyTest(unittest.TestCase):
                 self.assertEqual(blanks[6], {brown})
 
     def test_sigint_during_a_wait_restores_and_ends_by_the_signal(self):
-        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
+        pid, master = spawn(harness.intro_command(headless=False, instant=False))
         cb = once(lambda: (time.sleep(0.2), os.kill(pid, signal.SIGINT)))
         out, status, attrs = run(pid, master, cb)
         self.assertTrue(cb.done, "the intro drew a frame")
@@ -87,7 +86,7 @@ class PtyTest(unittest.TestCase):
     def test_ctrl_z_gives_the_terminal_back_and_fg_redraws(self):
         # A job-control shell, so that Ctrl-Z really stops the intro and `fg` continues
         # it in the foreground, as at an interactive prompt.
-        script = f'set -m; "{INTRO}" -C "{DISK}" --no-handover; fg'
+        script = f"set -m; {shlex.join(harness.intro_command(headless=False, instant=False))}; fg"
         pid, master = spawn(["/bin/bash", "--norc", "--noprofile", "-c", script])
         cb = once(lambda: (time.sleep(0.1), os.write(master, b"\x1a")))
         out, status, attrs = run(pid, master, cb)
@@ -105,7 +104,7 @@ class PtyTest(unittest.TestCase):
         self.assertEqual(os.WEXITSTATUS(status), 0)
 
     def test_resize_redraws_the_whole_screen(self):
-        pid, master = spawn([INTRO, "-C", DISK, "--no-handover"])
+        pid, master = spawn(harness.intro_command(headless=False, instant=False))
         marks = []
 
         def resize():
@@ -124,7 +123,7 @@ class PtyTest(unittest.TestCase):
                                    (20, 60, b"make the window 80 columns or more and 25 rows "
                                             b"or more")):
             with self.subTest(rows=rows, columns=columns):
-                pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"],
+                pid, master = spawn(harness.intro_command(headless=False),
                                     rows=rows, columns=columns)
                 out, status, attrs = run(pid, master)
                 self.assertEqual(os.WEXITSTATUS(status), 0)
@@ -139,12 +138,13 @@ class PtyTest(unittest.TestCase):
                 assert_restored(self, screen, attrs)
                 self.assertIn(b"smaller than 80x25; the screen was cut to fit", out[text_end:])
 
-        pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"], rows=25, columns=80)
+        pid, master = spawn(harness.intro_command(headless=False), rows=25, columns=80)
         out, _, _ = run(pid, master)
         self.assertNotIn(b"smaller than 80x25", out, "nothing said where the screen fits")
 
     def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):
-        script = f'"{INTRO}" -C "{DISK}" --no-handover; read -r line; echo "GOT:$line"'
+        script = (f"{shlex.join(harness.intro_command(headless=False, instant=False))}; "
+                  'read -r line; echo "GOT:$line"')
         pid, master = spawn(["/bin/sh", "-c", script])
         cb = once(lambda: os.write(master, b"typed ahead\n"))
         out, status, attrs = run(pid, master, cb)

@@ -7,11 +7,9 @@ import os
 import random
 import resource
 import select
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import termios
 import time
 import unittest
@@ -69,7 +67,7 @@ class SignalTest(unittest.TestCase):
 
     def intro_seconds(self):
         start = time.monotonic()
-        pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"])
+        pid, master = harness.spawn(harness.intro_command(headless=False, instant=False))
         harness.run(pid, master)
         return time.monotonic() - start
 
@@ -82,7 +80,7 @@ class SignalTest(unittest.TestCase):
             for delay in moments:
                 what = f"{sig.name} after {delay:.3f}s (seed {SEED})"
                 with self.subTest(what):
-                    pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"],
+                    pid, master = harness.spawn(harness.intro_command(headless=False, instant=False),
                                                  child_setup=no_core_dumps)
                     out, status = drain_until(pid, master, time.monotonic() + delay)
                     if status is None:
@@ -100,15 +98,15 @@ class SignalTest(unittest.TestCase):
 
     def test_a_signal_during_a_recording_leaves_no_part_file(self):
         # Headless there is no terminal session, and still the files must go.
-        work = tempfile.mkdtemp(prefix="intro-signal-files-")
-        try:
+        with harness.Disk(prefix="intro-signal-files-") as disk:
+            work = disk.dir
             for sig in (signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGHUP):
                 for headless in (False, True):
                     what = f"{sig.name}, {'headless' if headless else 'on a terminal'}"
                     with self.subTest(what):
                         files = ["--record", os.path.join(work, "run.cast"),
                                  "--screenshot", os.path.join(work, "shot.txt")]
-                        argv = [INTRO, "-C", DISK, "--no-handover", *files]
+                        argv = harness.intro_command(*files, headless=False, instant=False)
                         if headless:
                             argv.append("--headless")
                         pid, master = harness.spawn(argv, child_setup=no_core_dumps)
@@ -121,8 +119,6 @@ class SignalTest(unittest.TestCase):
                         self.assertTrue(os.WIFSIGNALED(status), f"{what}: status {status}")
                         self.assertEqual(os.WTERMSIG(status), sig, what)
                         self.assertEqual(os.listdir(work), [], f"{what}: nothing left")
-        finally:
-            shutil.rmtree(work)
 
     def test_a_closed_reader_ends_the_intro_quietly(self):
         cases = [
@@ -152,7 +148,7 @@ class SignalTest(unittest.TestCase):
             with self.subTest(what):
                 setup = (lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN)) \
                     if ignore_hangup else None
-                pid, master = harness.spawn([INTRO, "-C", DISK, "--no-handover"],
+                pid, master = harness.spawn(harness.intro_command(headless=False, instant=False),
                                              child_setup=setup)
                 out, status = drain_until(pid, master, time.monotonic() + 0.5)
                 self.assertIsNone(status, "still running when the terminal goes")

@@ -4,17 +4,16 @@ sequences of their own manuals, TERM=dumb gets no sequences at all, and under GN
 (no alternate screen by default) and tmux the shell's prompt never lands in the picture."""
 
 import os
+import shlex
 import re
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
-from harness import DISK, INTRO  # noqa: E402
 
 SEQUENCE = re.compile(rb"\x1b(\[[?]?[0-9;]*[A-Za-z@]|.)")
 # VGA brown (170, 85, 0) as its nearest 256-colour entry (175, 95, 0).
@@ -35,7 +34,7 @@ class TerminalsTest(unittest.TestCase):
                 self.assertIsNone(re.search(rb"\x1b\[[0-9;]*(;|\[)43m", out), "no ANSI yellow")
 
     def run_without_colorterm(self, term):
-        pid, master = harness.spawn([INTRO, "-C", DISK, "--instant", "--no-handover"],
+        pid, master = harness.spawn(harness.intro_command(headless=False),
                                      env_extra={"TERM": term, "COLORTERM": None})
         out, status, _ = harness.run(pid, master)
         return os.waitstatus_to_exitcode(status), out
@@ -71,16 +70,12 @@ class TerminalsTest(unittest.TestCase):
         self.check_multiplexer(self.in_tmux)
 
     def check_multiplexer(self, run_inside):
-        scratch = tempfile.mkdtemp(prefix="terminals_")
-        try:
-            script = os.path.join(scratch, "run.sh")
-            with open(script, "w") as f:
-                f.write(f'#!/bin/sh\n"{INTRO}" -C "{DISK}" --instant --no-handover 2>/dev/null\n'
-                        f'printf "PROMPT-HERE"\ntouch "{scratch}/done"\nsleep 60\n')
+        with harness.Disk(prefix="terminals_") as scratch:
+            script = scratch.write("run.sh", (
+                f'#!/bin/sh\n{shlex.join(harness.intro_command(headless=False))} 2>/dev/null\n'
+                f'printf "PROMPT-HERE"\ntouch "{scratch.dir}/done"\nsleep 60\n').encode())
             os.chmod(script, 0o755)
-            shown = run_inside(script, scratch)
-        finally:
-            shutil.rmtree(scratch)
+            shown = run_inside(script, scratch.dir)
         lines = shown.splitlines()
         self.assertTrue(lines and lines[0].startswith("PROMPT-HERE"), shown)
         self.assertNotIn("Merelblad", shown, "the title screen is gone")
