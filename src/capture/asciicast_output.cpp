@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/terminal.h"
+#include "render/terminal_controls.h"
 
 namespace intro {
 namespace {
@@ -30,7 +30,7 @@ AsciicastOutput::AsciicastOutput(const std::string& path, AsciicastHeader header
     : clock_(std::move(clock)),
       recorder_(path, fullScreen(std::move(header)), [this] { return now(); }),
       renderer_(fullScreen(caps)) {
-  recorder_.write(TerminalSession::enterSequence());
+  recorder_.write(enterSequence(TerminalControls::xterm));
 }
 
 double AsciicastOutput::now() const {
@@ -48,7 +48,7 @@ void AsciicastOutput::finish() {
   if (finished_) return;
   finished_ = true;
   if (finalAt_ >= 0) holdUntil_ = finalAt_ + kRecordingFinalHoldSeconds;
-  recorder_.write(TerminalSession::restoreSequence());
+  recorder_.write(restoreSequence(TerminalControls::xterm));
   // A failure stays in failure(), which the output stack tells.
   static_cast<void>(recorder_.finish());
 }

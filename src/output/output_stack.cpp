@@ -170,7 +170,8 @@ TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env
 }
 
 // The enter and restore sequences of the terminal have this one owner, its session,
-// which writes them again on every signal; a recording writes its own.
+// which writes them again on every signal and leaves the alternate screen for lines that
+// must stay; a recording writes its own.
 void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   if (headless_) return;
   // Said on the normal screen, so that it is still there once the run is over.
@@ -227,9 +228,9 @@ bool OutputStack::readyToHandOver() {
   // The module takes the alternate screen as it is: the lines go to the normal screen,
   // where they stay after the run (with autowrap, so that they are not cut), and the
   // final frame is drawn again in full.
-  terminalOut_.write("\x1b[?1049l\x1b[?7h");
-  for (const std::string& line : lines) tell_(line);
-  terminalOut_.write("\x1b[?7l\x1b[?1049h");
+  session_->onNormalScreen([&] {
+    for (const std::string& line : lines) tell_(line);
+  });
   terminal_->redraw();
   return true;
 }

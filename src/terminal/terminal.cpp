@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,27 +14,17 @@
 namespace intro {
 namespace {
 
-constexpr std::string_view kEnter =
-    "\x1b[?1049h"  // alternate screen
-    "\x1b[?25l"    // hide the cursor
-    "\x1b[?7l"     // no autowrap: the bottom-right cell can be written, narrow rows clip
-    "\x1b[0m\x1b[H\x1b[2J";
-// The screen is cleared before the alternate screen is left: where there is none (GNU
-// screen's default, a DEC terminal) the picture would stay and the shell's prompt land
-// in the middle of it; where there is one, the cleared screen is left at once.
-constexpr std::string_view kLeave =
-    "\x1b[?2026l"  // in case a frame was cut off mid-update
-    "\x1b[0m"
-    "\x1b[?7h"
-    "\x1b[H\x1b[2J"
-    "\x1b[?25h"
-    "\x1b[?1049l";
-// A DEC terminal gets only its own modes: autowrap, and from the VT220 on the cursor's
-// visibility.
-constexpr std::string_view kEnterVt220 = "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kLeaveVt220 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?25h";
-constexpr std::string_view kEnterVt100 = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kLeaveVt100 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J";
+// A sequence kept where a signal handler can write it: no allocation, no destructor.
+struct SignalBytes {
+  char bytes[128]{};
+  std::size_t size = 0;
+
+  void set(std::string_view from) {
+    size = std::min(from.size(), sizeof bytes);
+    std::memcpy(bytes, from.data(), size);
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
 
 // What the signal handlers need, kept where async-signal-safe code can reach it.
 struct SignalState {
@@ -41,8 +32,8 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   int fd = -1;
-  std::string_view enter = kEnter;
-  std::string_view leave = kLeave;
+  SignalBytes enter;
+  SignalBytes leave;
   termios settings{};
   termios quiet{};
   int haveSettings = 0;
@@ -80,7 +71,7 @@ void restoreFromSignal(int sig) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
-    writeRaw(gSignal.leave);
+    writeRaw(gSignal.leave.view());
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -96,7 +87,7 @@ void stopFromSignal(int) {
   const bool owned = gSignal.armed != 0;
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
-    writeRaw(gSignal.leave);
+    writeRaw(gSignal.leave.view());
   }
   signal(SIGTSTP, SIG_DFL);
   sigset_t unblock;
@@ -108,7 +99,7 @@ void stopFromSignal(int) {
   install(SIGTSTP, stopFromSignal);
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
-    writeRaw(gSignal.enter);
+    writeRaw(gSignal.enter.view());
   }
   gSignal.continued = 1;
   errno = saved;
@@ -177,30 +168,6 @@ class SignalHold {
 
 }  // namespace
 
-std::string_view TerminalSession::enterSequence(TerminalControls controls) {
-  switch (controls) {
-    case TerminalControls::vt220:
-      return kEnterVt220;
-    case TerminalControls::vt100:
-      return kEnterVt100;
-    case TerminalControls::xterm:
-      break;
-  }
-  return kEnter;
-}
-
-std::string_view TerminalSession::restoreSequence(TerminalControls controls) {
-  switch (controls) {
-    case TerminalControls::vt220:
-      return kLeaveVt220;
-    case TerminalControls::vt100:
-      return kLeaveVt100;
-    case TerminalControls::xterm:
-      break;
-  }
-  return kLeave;
-}
-
 void TerminalSession::send(std::string_view bytes) const {
   // A terminal that takes nothing any more has nobody to tell; the display finds out
   // through its own writes.
@@ -222,8 +189,8 @@ bool TerminalSession::takeContinued() {
 TerminalSession::TerminalSession(int fd, TerminalControls controls) : fd_(fd), controls_(controls) {
   haveSettings_ = tcgetattr(fd_, &saved_) == 0;
   gSignal.fd = fd_;
-  gSignal.enter = enterSequence(controls_);
-  gSignal.leave = restoreSequence(controls_);
+  gSignal.enter.set(enterSequence(controls_));
+  gSignal.leave.set(restoreSequence(controls_));
   gSignal.settings = saved_;
   gSignal.haveSettings = haveSettings_ ? 1 : 0;
   gSignal.quiet = saved_;
@@ -232,7 +199,7 @@ TerminalSession::TerminalSession(int fd, TerminalControls controls) : fd_(fd), c
   gSignal.armed = 1;
   active_ = true;
   if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
-  send(enterSequence(controls_));
+  send(gSignal.enter.view());
 }
 
 TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
@@ -242,8 +209,8 @@ TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
   termios now{};
   const bool haveNow = tcgetattr(fd_, &now) == 0;
   gSignal.fd = fd_;
-  gSignal.enter = kEnter;
-  gSignal.leave = kLeave;
+  gSignal.enter.set(enterSequence(controls_));
+  gSignal.leave.set(restoreSequence(controls_));
   gSignal.settings = saved_;
   gSignal.haveSettings = haveSettings_ ? 1 : 0;
   gSignal.quiet = haveNow ? now : saved_;
@@ -260,7 +227,7 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   // Still armed while the bytes go out: a signal meanwhile gives the terminal back itself.
-  send(restoreSequence(controls_));
+  send(gSignal.leave.view());
   // Disarmed and not yet restored, a signal would end the program with echo off.
   const SignalHold hold;
   gSignal.armed = 0;
@@ -274,6 +241,16 @@ void TerminalSession::release() {
   active_ = false;
   gSignal.armed = 0;
   originalHandlers();
+}
+
+void TerminalSession::onNormalScreen(const std::function<void()>& write) const {
+  if (!active_) {
+    write();
+    return;
+  }
+  send(toNormalScreenSequence(controls_));
+  write();
+  send(backFromNormalScreenSequence(controls_));
 }
 
 TerminalSession::Size TerminalSession::size() const {

@@ -9,6 +9,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -48,9 +49,11 @@ class TerminalSession {
   int fd() const { return fd_; }
   const termios& savedSettings() const { return saved_; }
   bool hasSavedSettings() const { return haveSettings_; }
-  // The bytes that take the terminal over and that give it back.
-  static std::string_view enterSequence(TerminalControls controls = TerminalControls::xterm);
-  static std::string_view restoreSequence(TerminalControls controls = TerminalControls::xterm);
+  // Runs `write` (which writes lines of text to the terminal) on the normal screen, where
+  // the lines stay after the run, with autowrap on so that they are not cut; then takes
+  // the alternate screen back as it was (its contents must be drawn again). Where the
+  // terminal has no alternate screen, or the session is over, `write` just runs.
+  void onNormalScreen(const std::function<void()>& write) const;
 
   // Terminal size in cells, or 0 when unknown.
   struct Size {
