@@ -40,6 +40,14 @@ struct SignalState {
 };
 SignalState gSignal;
 
+Result<termios> settingsOf(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    return Failure::ofErrno(errno, "cannot read the terminal's settings");
+  }
+  return settings;
+}
+
 // SIGQUIT too: Ctrl-\ comes from the keyboard like Ctrl-C, and its core dump is no
 // reason to leave the terminal broken.
 constexpr int kRestoreSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
@@ -186,34 +194,39 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, TerminalControls controls) : fd_(fd), controls_(controls) {
-  haveSettings_ = tcgetattr(fd_, &saved_) == 0;
+TerminalSession::TerminalSession(int fd, TerminalControls controls)
+    : fd_(fd), controls_(controls), saved_(settingsOf(fd)) {
   gSignal.fd = fd_;
   gSignal.enter.set(enterSequence(controls_));
   gSignal.leave.set(restoreSequence(controls_));
-  gSignal.settings = saved_;
-  gSignal.haveSettings = haveSettings_ ? 1 : 0;
-  gSignal.quiet = saved_;
-  gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  gSignal.haveSettings = saved_ ? 1 : 0;
+  if (saved_) {
+    gSignal.settings = *saved_;
+    gSignal.quiet = *saved_;
+    gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  }
   installHandlers();
   gSignal.armed = 1;
   active_ = true;
-  if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
+  if (saved_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
   send(gSignal.enter.view());
 }
 
-TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
-  haveSettings_ = handedOn.startUpSettings.has_value();
-  if (haveSettings_) saved_ = *handedOn.startUpSettings;
+TerminalSession::TerminalSession(int fd, HandedOn handedOn)
+    : fd_(fd), saved_(Failure{"the program before handed on no terminal settings", 0}) {
+  if (handedOn.startUpSettings) saved_ = *handedOn.startUpSettings;
   // After a stop the terminal is taken again with the settings in force now.
-  termios now{};
-  const bool haveNow = tcgetattr(fd_, &now) == 0;
+  const Result<termios> now = settingsOf(fd_);
   gSignal.fd = fd_;
   gSignal.enter.set(enterSequence(controls_));
   gSignal.leave.set(restoreSequence(controls_));
-  gSignal.settings = saved_;
-  gSignal.haveSettings = haveSettings_ ? 1 : 0;
-  gSignal.quiet = haveNow ? now : saved_;
+  gSignal.haveSettings = saved_ ? 1 : 0;
+  if (saved_) gSignal.settings = *saved_;
+  if (now) {
+    gSignal.quiet = *now;
+  } else if (saved_) {
+    gSignal.quiet = *saved_;
+  }
   installHandlers();
   gSignal.armed = 1;
   active_ = true;
@@ -232,7 +245,7 @@ void TerminalSession::restore() {
   const SignalHold hold;
   gSignal.armed = 0;
   // TCSANOW: a terminal that has stopped taking output must not keep the program here.
-  if (haveSettings_) tcsetattr(fd_, TCSANOW, &saved_);
+  if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
   originalHandlers();
 }
 
@@ -253,14 +266,15 @@ void TerminalSession::onNormalScreen(const std::function<void()>& write) const {
   send(backFromNormalScreenSequence(controls_));
 }
 
-TerminalSession::Size TerminalSession::size() const {
+std::optional<TerminalSession::Size> TerminalSession::size() const {
   return terminalSize(fd_);
 }
 
-TerminalSession::Size terminalSize(int fd) {
+std::optional<TerminalSession::Size> terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
-  return {ws.ws_row, ws.ws_col};
+  // A pseudo-terminal nobody gave a size, or a serial line, tells 0.
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return TerminalSession::Size{ws.ws_row, ws.ws_col};
 }
 
 }  // namespace intro
