@@ -100,10 +100,11 @@ struct Screen {
 };
 
 demo::Visible visiblePart(const TerminalSession& session) {
-  const TerminalSession::Size size = session.size();
   demo::Visible visible;
-  if (size.rows > 0) visible.rows = size.rows;
-  if (size.columns > 0) visible.columns = size.columns;
+  if (const std::optional<TerminalSession::Size> size = session.size()) {
+    visible.rows = size->rows;
+    visible.columns = size->columns;
+  }
   return visible;
 }
 

@@ -61,10 +61,11 @@ std::string asciicastEventLine(double seconds, std::string_view data) {
 AsciicastRecorder::AsciicastRecorder(const std::string& path, const AsciicastHeader& header,
                                      SecondsSource clock)
     : file_(path), clock_(std::move(clock)) {
-  file_.write(asciicastHeaderLine(header));
+  // A failure stays in failure(), which the owner asks.
+  static_cast<void>(file_.write(asciicastHeaderLine(header)));
 }
 
-bool AsciicastRecorder::write(std::string_view bytes) {
+Result<void> AsciicastRecorder::write(std::string_view bytes) {
   return file_.write(asciicastEventLine(clock_(), bytes));
 }
 

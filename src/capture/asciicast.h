@@ -38,8 +38,8 @@ std::string asciicastEventLine(double seconds, std::string_view data);  // ends 
 class AsciicastRecorder final : public ByteSink {
  public:
   AsciicastRecorder(const std::string& path, const AsciicastHeader& header, SecondsSource clock);
-  // False from the first failure on.
-  bool write(std::string_view bytes) override;
+  // Fails from the first failure on.
+  Result<void> write(std::string_view bytes) override;
   Result<void> finish() { return file_.commit(); }
   // The first failure, "FILE: reason"; none while all is well.
   const std::optional<Failure>& failure() const { return file_.failure(); }

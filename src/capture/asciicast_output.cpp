@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "terminal/terminal.h"
+#include "render/terminal_controls.h"
 
 namespace intro {
 namespace {
@@ -30,7 +30,8 @@ AsciicastOutput::AsciicastOutput(const std::string& path, AsciicastHeader header
     : clock_(std::move(clock)),
       recorder_(path, fullScreen(std::move(header)), [this] { return now(); }),
       renderer_(fullScreen(caps)) {
-  recorder_.write(TerminalSession::enterSequence());
+  // A failure stays in the recorder, and the output stack tells it.
+  static_cast<void>(recorder_.write(enterSequence(TerminalControls::xterm)));
 }
 
 double AsciicastOutput::now() const {
@@ -40,7 +41,7 @@ double AsciicastOutput::now() const {
 void AsciicastOutput::frame(const TextScreen& screen, FrameKind kind) {
   if (finished_) return;
   const std::string bytes = renderer_.render(screen);
-  if (!bytes.empty()) recorder_.write(bytes);
+  if (!bytes.empty()) static_cast<void>(recorder_.write(bytes));
   if (kind == FrameKind::final) finalAt_ = now();
 }
 
@@ -48,7 +49,7 @@ void AsciicastOutput::finish() {
   if (finished_) return;
   finished_ = true;
   if (finalAt_ >= 0) holdUntil_ = finalAt_ + kRecordingFinalHoldSeconds;
-  recorder_.write(TerminalSession::restoreSequence());
+  static_cast<void>(recorder_.write(restoreSequence(TerminalControls::xterm)));
   // A failure stays in failure(), which the output stack tells.
   static_cast<void>(recorder_.finish());
 }

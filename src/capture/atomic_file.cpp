@@ -55,12 +55,13 @@ Result<void> AtomicFile::outcome() const {
   return {};
 }
 
-bool AtomicFile::write(std::string_view bytes) {
-  if (fd_ < 0) return false;
+Result<void> AtomicFile::write(std::string_view bytes) {
+  if (fd_ < 0) return failure_ ? *failure_ : Failure::ofErrno(EBADF, path_);
   if (const Result<void> written = writeAll(fd_, bytes); !written) {
     fail(written.failure().errnoValue);
+    return *failure_;
   }
-  return fd_ >= 0;
+  return {};
 }
 
 Result<void> AtomicFile::publish() {
@@ -96,7 +97,8 @@ Result<void> AtomicFile::commit() {
 
 Result<void> writeFileAtomically(const std::string& path, std::string_view bytes) {
   AtomicFile file(path);
-  file.write(bytes);
+  // A failure stays in the file, and commit() gives it.
+  static_cast<void>(file.write(bytes));
   return file.commit();
 }
 

@@ -21,8 +21,8 @@ class AtomicFile final : public ByteSink {
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // False from the first failure on; the reason stays in failure().
-  bool write(std::string_view bytes) override;
+  // Fails from the first failure on, with the reason that also stays in failure().
+  Result<void> write(std::string_view bytes) override;
   // Renames now, for a process that may be replaced before it ends: the file is under
   // its name as written so far, later writes still go into it, a later failure still
   // removes it.

@@ -76,7 +76,8 @@ void GifRecorder::flushHeld(int end) {
   encoder_.addFrame(held_->image, rect, delay, canvas_ ? &*canvas_ : nullptr);
   canvas_ = std::move(held_->image);
   held_.reset();
-  if (!encoder_.failure()) file_->write(encoder_.takeBytes());
+  // A failed write stays in the file, and its commit gives it.
+  if (!encoder_.failure()) static_cast<void>(file_->write(encoder_.takeBytes()));
 }
 
 void GifRecorder::finish(double end) {
@@ -85,7 +86,7 @@ void GifRecorder::finish(double end) {
   if (held_) flushHeld(hundredthsAt(end));
   encoder_.finish();
   if (encoder_.failure()) return fail(*encoder_.failure());
-  file_->write(encoder_.takeBytes());
+  static_cast<void>(file_->write(encoder_.takeBytes()));
   if (const Result<void> committed = file_->commit(); !committed) failure_ = committed.failure();
   file_.reset();
 }

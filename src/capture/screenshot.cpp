@@ -87,7 +87,8 @@ void ScreenshotFile::finish() {
     failure_ = Failure{path_ + ": " + shot.failure().what};
     return;
   }
-  file->write(*shot);
+  // A failed write stays in the file, and its commit gives it.
+  static_cast<void>(file->write(*shot));
   if (const Result<void> committed = file->commit(); !committed) failure_ = committed.failure();
 }
 

@@ -5,6 +5,7 @@
 #include "capture/screenshot.h"
 #include "render/cp437.h"
 #include "render/monochrome.h"
+#include "render/terminal_controls.h"
 
 namespace intro {
 namespace {
@@ -91,14 +92,17 @@ std::string screenshotAnsi(const TextScreen& screen, ColorDepth depth) {
     for (int c = 1; c <= visibleColumns(screen); ++c) {
       const ScreenCell cell = visibleCell(screen, r, c);
       if (cell.attribute != attribute) {
-        out += "\x1b[" + sgrParameters(cell.attribute, depth) + 'm';
+        out += control::kCsi;
+        out += sgrParameters(cell.attribute, depth);
+        out += control::kGraphicRendition;
         attribute = cell.attribute;
       }
       out += cp437ToUtf8(cell.character);
     }
     // Reset before the newline, so the colour of one line never runs into the next
     // (nor into the prompt after a `cat`).
-    out += "\x1b[0m\n";
+    out += control::kResetRendition;
+    out += '\n';
   }
   return out;
 }

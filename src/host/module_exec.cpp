@@ -205,8 +205,8 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
   handBack.colourDepth = static_cast<std::uint8_t>(depth - std::begin(kDepthCodes) + 1);
   handBack.backColourErase = caps_.backColorErase;
   handBack.synchronizedUpdate = caps_.synchronizedUpdate;
-  if (session_->hasSavedSettings()) {
-    const auto* raw = reinterpret_cast<const std::uint8_t*>(&session_->savedSettings());
+  if (const Result<termios>& saved = session_->savedSettings()) {
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(&*saved);
     handBack.settings.assign(raw, raw + sizeof(termios));
   }
   return handBack;

@@ -36,15 +36,14 @@ AsciicastHeader recordingHeader(const EnvLookup& env) {
   return header;
 }
 
-bool smallerThanTheScreen(TerminalSession::Size size) {
-  return (size.rows > 0 && size.rows < TextScreen::kRows) ||
-         (size.columns > 0 && size.columns < TextScreen::kMaxColumns);
+bool smallerThanTheScreen(std::optional<TerminalSession::Size> size) {
+  return size && (size->rows < TextScreen::kRows || size->columns < TextScreen::kMaxColumns);
 }
 
 std::string smallTerminalNotice(TerminalSession::Size size) {
   std::string fix;
-  if (size.columns > 0 && size.columns < TextScreen::kMaxColumns) fix = "80 columns or more";
-  if (size.rows > 0 && size.rows < TextScreen::kRows) {
+  if (size.columns < TextScreen::kMaxColumns) fix = "80 columns or more";
+  if (size.rows < TextScreen::kRows) {
     fix += fix.empty() ? "25 rows or more" : " and 25 rows or more";
   }
   return "the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
@@ -172,16 +171,20 @@ TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env
 }
 
 // The enter and restore sequences of the terminal have this one owner, its session,
-// which writes them again on every signal; a recording writes its own.
+// which writes them again on every signal and leaves the alternate screen for lines that
+// must stay; a recording writes its own.
 void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   if (headless_) return;
   // Said on the normal screen, so that it is still there once the run is over.
-  const TerminalSession::Size size = terminalSize(STDOUT_FILENO);
-  if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(size));
+  const std::optional<TerminalSession::Size> size = terminalSize(STDOUT_FILENO);
+  if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(*size));
   TerminalCaps caps = frameCaps(options, env);
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
   caps.controls = chooseTerminalControls(env);
   session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
+  if (const Result<termios>& saved = session_->savedSettings(); !saved) {
+    tell_(saved.failure().what + "; echo stays as it is");
+  }
   applyTerminalSize(caps, session_->size());
   terminal_ = std::make_unique<TerminalDisplay>(terminalOut_, session_.get(), caps);
   screen_ = terminal_.get();
@@ -229,9 +232,9 @@ bool OutputStack::readyToHandOver() {
   // The module takes the alternate screen as it is: the lines go to the normal screen,
   // where they stay after the run (with autowrap, so that they are not cut), and the
   // final frame is drawn again in full.
-  terminalOut_.write("\x1b[?1049l\x1b[?7h");
-  for (const std::string& line : lines) tell_(line);
-  terminalOut_.write("\x1b[?7l\x1b[?1049h");
+  session_->onNormalScreen([&] {
+    for (const std::string& line : lines) tell_(line);
+  });
   terminal_->redraw();
   return true;
 }

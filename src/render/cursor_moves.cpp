@@ -24,7 +24,7 @@ struct Sequence {
   }
   void write(std::string& out) const {
     if (parameter == 0) return;
-    out += "\x1b[";
+    out += control::kCsi;
     if (parameter != 1) out += std::to_string(parameter);
     out += final;
   }
@@ -37,16 +37,18 @@ Sequence shorter(Sequence a, Sequence b) {
 // Relative or absolute along one axis; nothing when already there.
 Sequence horizontal(int from, int to, TerminalControls controls) {
   if (from == to) return {};
-  const Sequence relative = to > from ? Sequence{to - from, 'C'} : Sequence{from - to, 'D'};
+  const Sequence relative = to > from ? Sequence{to - from, control::kCursorForward}
+                                      : Sequence{from - to, control::kCursorBack};
   if (controls != TerminalControls::xterm) return relative;
-  return shorter(relative, Sequence{to, 'G'});
+  return shorter(relative, Sequence{to, control::kColumnAbsolute});
 }
 
 Sequence vertical(int from, int to, TerminalControls controls) {
   if (from == to) return {};
-  const Sequence relative = to > from ? Sequence{to - from, 'B'} : Sequence{from - to, 'A'};
+  const Sequence relative = to > from ? Sequence{to - from, control::kCursorDown}
+                                      : Sequence{from - to, control::kCursorUp};
   if (controls != TerminalControls::xterm) return relative;
-  return shorter(relative, Sequence{to, 'd'});
+  return shorter(relative, Sequence{to, control::kRowAbsolute});
 }
 
 int cupLength(int row, int column) {
@@ -54,13 +56,13 @@ int cupLength(int row, int column) {
 }
 
 void writeCup(std::string& out, int row, int column) {
-  out += "\x1b[";
+  out += control::kCsi;
   if (row != 1) out += std::to_string(row);
   if (column != 1) {
-    out += ';';
+    out += control::kParameterSeparator;
     out += std::to_string(column);
   }
-  out += 'H';
+  out += control::kCursorPosition;
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ int digits(int n) {
 
 // ESC [ n X
 int eraseLength(int n) {
-  return 3 + (n == 1 ? 0 : digits(n));
+  return static_cast<int>(control::kCsi.size()) + 1 + (n == 1 ? 0 : digits(n));
 }
 
 // Whether `look` can join `piece` (written with the piece's pen, which may become exact
@@ -91,7 +91,7 @@ void FrameRenderer::clearScreen(std::string& out, const Grid& target, int rows, 
     if (most != counts.end()) pen = backgroundPen(most->first);
   }
   changePen(std::nullopt, pen, &out, caps_.controls);
-  out += "\x1b[2J";
+  out += control::kEraseDisplay;
   pen_ = pen;
   cursor_ = CursorState::unknown();
   for (auto& row : shown_) row.fill(erasedLook(pen, caps_.backColorErase));
@@ -173,7 +173,9 @@ void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& pie
         eraseLength(n) +
         (trailing ? 0 : moveCursor(here, piece.row, end + 1, nullptr, caps_.controls));
     if (erase < n) {
-      out.bytes += "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + 'X';
+      out.bytes += control::kCsi;
+      if (n != 1) out.bytes += std::to_string(n);
+      out.bytes += control::kEraseCharacters;
       if (trailing) {
         out.cursor = here;
         return;
@@ -277,13 +279,14 @@ std::string FrameRenderer::render(const TextScreen& screen) {
   shown_ = target;
   valid_ = true;
   while (bellsSounded_ < screen.bellCount()) {
-    body += '\a';
+    body += control::kBell;
     ++bellsSounded_;
   }
   if (body.empty() || !caps_.synchronizedUpdate || caps_.controls != TerminalControls::xterm) {
     return body;
   }
-  return "\x1b[?2026h" + body + "\x1b[?2026l";
+  return std::string(control::kSynchronizedUpdateBegin) + body +
+         std::string(control::kSynchronizedUpdateEnd);
 }
 
 }  // namespace intro

@@ -169,15 +169,15 @@ int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out,
   const bool delta = canDelta && deltaParameters(*from, to, nullptr) < reset;
   const int length = delta ? deltaParameters(*from, to, nullptr) : reset;
   if (out) {
-    *out += "\x1b[";
+    *out += control::kCsi;
     if (delta) {
       deltaParameters(*from, to, out);
     } else {
       resetParameters(to, out);
     }
-    *out += 'm';
+    *out += control::kGraphicRendition;
   }
-  return 3 + length;
+  return static_cast<int>(control::kCsi.size()) + 1 + length;
 }
 
 Pen penForBlanks(const std::optional<Pen>& from, TermColor background, TerminalControls controls) {

@@ -32,11 +32,12 @@ Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes) {
   return writeAll(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-bool FdSink::write(std::string_view bytes) {
+Result<void> FdSink::write(std::string_view bytes) {
   // Once a write failed the reader is gone (EPIPE, EIO): trying again only repeats it.
-  if (lost_) return false;
-  if (!writeAll(fd_, bytes)) lost_ = true;
-  return !lost_;
+  if (lost_) return *lost_;
+  Result<void> written = writeAll(fd_, bytes);
+  if (!written) lost_ = written.failure();
+  return written;
 }
 
 }  // namespace intro

@@ -2,6 +2,7 @@
 // Where terminal bytes go: the terminal itself, a recording file, or both at once.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -18,20 +19,21 @@ Result<void> writeAll(int fd, std::span<const std::uint8_t> bytes);
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  // Writes all of `bytes`. False when nobody takes them any more (the terminal went away,
-  // the file could not be written); later writes are then dropped.
-  virtual bool write(std::string_view bytes) = 0;
+  // Writes all of `bytes`. Fails when nobody takes them any more (the terminal went away,
+  // the file could not be written), with the reason; later writes are then dropped and
+  // fail the same way.
+  virtual Result<void> write(std::string_view bytes) = 0;
 };
 
 // A file descriptor, usually the terminal. Short writes, EINTR and EAGAIN are retried.
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
-  bool write(std::string_view bytes) override;
+  Result<void> write(std::string_view bytes) override;
 
  private:
   int fd_;
-  bool lost_ = false;
+  std::optional<Failure> lost_;
 };
 
 }  // namespace intro

@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -13,27 +14,17 @@
 namespace intro {
 namespace {
 
-constexpr std::string_view kEnter =
-    "\x1b[?1049h"  // alternate screen
-    "\x1b[?25l"    // hide the cursor
-    "\x1b[?7l"     // no autowrap: the bottom-right cell can be written, narrow rows clip
-    "\x1b[0m\x1b[H\x1b[2J";
-// The screen is cleared before the alternate screen is left: where there is none (GNU
-// screen's default, a DEC terminal) the picture would stay and the shell's prompt land
-// in the middle of it; where there is one, the cleared screen is left at once.
-constexpr std::string_view kLeave =
-    "\x1b[?2026l"  // in case a frame was cut off mid-update
-    "\x1b[0m"
-    "\x1b[?7h"
-    "\x1b[H\x1b[2J"
-    "\x1b[?25h"
-    "\x1b[?1049l";
-// A DEC terminal gets only its own modes: autowrap, and from the VT220 on the cursor's
-// visibility.
-constexpr std::string_view kEnterVt220 = "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kLeaveVt220 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?25h";
-constexpr std::string_view kEnterVt100 = "\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
-constexpr std::string_view kLeaveVt100 = "\x1b[0m\x1b[?7h\x1b[H\x1b[2J";
+// A sequence kept where a signal handler can write it: no allocation, no destructor.
+struct SignalBytes {
+  char bytes[128]{};
+  std::size_t size = 0;
+
+  void set(std::string_view from) {
+    size = std::min(from.size(), sizeof bytes);
+    std::memcpy(bytes, from.data(), size);
+  }
+  std::string_view view() const { return {bytes, size}; }
+};
 
 // What the signal handlers need, kept where async-signal-safe code can reach it.
 struct SignalState {
@@ -41,13 +32,21 @@ struct SignalState {
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
   int fd = -1;
-  std::string_view enter = kEnter;
-  std::string_view leave = kLeave;
+  SignalBytes enter;
+  SignalBytes leave;
   termios settings{};
   termios quiet{};
   int haveSettings = 0;
 };
 SignalState gSignal;
+
+Result<termios> settingsOf(int fd) {
+  termios settings{};
+  if (tcgetattr(fd, &settings) != 0) {
+    return Failure::ofErrno(errno, "cannot read the terminal's settings");
+  }
+  return settings;
+}
 
 // SIGQUIT too: Ctrl-\ comes from the keyboard like Ctrl-C, and its core dump is no
 // reason to leave the terminal broken.
@@ -80,7 +79,7 @@ void restoreFromSignal(int sig) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
-    writeRaw(gSignal.leave);
+    writeRaw(gSignal.leave.view());
   }
   signal(sig, SIG_DFL);
   raise(sig);
@@ -96,7 +95,7 @@ void stopFromSignal(int) {
   const bool owned = gSignal.armed != 0;
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
-    writeRaw(gSignal.leave);
+    writeRaw(gSignal.leave.view());
   }
   signal(SIGTSTP, SIG_DFL);
   sigset_t unblock;
@@ -108,7 +107,7 @@ void stopFromSignal(int) {
   install(SIGTSTP, stopFromSignal);
   if (owned) {
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.quiet);
-    writeRaw(gSignal.enter);
+    writeRaw(gSignal.enter.view());
   }
   gSignal.continued = 1;
   errno = saved;
@@ -177,30 +176,6 @@ class SignalHold {
 
 }  // namespace
 
-std::string_view TerminalSession::enterSequence(TerminalControls controls) {
-  switch (controls) {
-    case TerminalControls::vt220:
-      return kEnterVt220;
-    case TerminalControls::vt100:
-      return kEnterVt100;
-    case TerminalControls::xterm:
-      break;
-  }
-  return kEnter;
-}
-
-std::string_view TerminalSession::restoreSequence(TerminalControls controls) {
-  switch (controls) {
-    case TerminalControls::vt220:
-      return kLeaveVt220;
-    case TerminalControls::vt100:
-      return kLeaveVt100;
-    case TerminalControls::xterm:
-      break;
-  }
-  return kLeave;
-}
-
 void TerminalSession::send(std::string_view bytes) const {
   // A terminal that takes nothing any more has nobody to tell; the display finds out
   // through its own writes.
@@ -219,34 +194,39 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, TerminalControls controls) : fd_(fd), controls_(controls) {
-  haveSettings_ = tcgetattr(fd_, &saved_) == 0;
+TerminalSession::TerminalSession(int fd, TerminalControls controls)
+    : fd_(fd), controls_(controls), saved_(settingsOf(fd)) {
   gSignal.fd = fd_;
-  gSignal.enter = enterSequence(controls_);
-  gSignal.leave = restoreSequence(controls_);
-  gSignal.settings = saved_;
-  gSignal.haveSettings = haveSettings_ ? 1 : 0;
-  gSignal.quiet = saved_;
-  gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  gSignal.enter.set(enterSequence(controls_));
+  gSignal.leave.set(restoreSequence(controls_));
+  gSignal.haveSettings = saved_ ? 1 : 0;
+  if (saved_) {
+    gSignal.settings = *saved_;
+    gSignal.quiet = *saved_;
+    gSignal.quiet.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL));
+  }
   installHandlers();
   gSignal.armed = 1;
   active_ = true;
-  if (haveSettings_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
-  send(enterSequence(controls_));
+  if (saved_) tcsetattr(fd_, TCSANOW, &gSignal.quiet);
+  send(gSignal.enter.view());
 }
 
-TerminalSession::TerminalSession(int fd, HandedOn handedOn) : fd_(fd) {
-  haveSettings_ = handedOn.startUpSettings.has_value();
-  if (haveSettings_) saved_ = *handedOn.startUpSettings;
+TerminalSession::TerminalSession(int fd, HandedOn handedOn)
+    : fd_(fd), saved_(Failure{"the program before handed on no terminal settings", 0}) {
+  if (handedOn.startUpSettings) saved_ = *handedOn.startUpSettings;
   // After a stop the terminal is taken again with the settings in force now.
-  termios now{};
-  const bool haveNow = tcgetattr(fd_, &now) == 0;
+  const Result<termios> now = settingsOf(fd_);
   gSignal.fd = fd_;
-  gSignal.enter = kEnter;
-  gSignal.leave = kLeave;
-  gSignal.settings = saved_;
-  gSignal.haveSettings = haveSettings_ ? 1 : 0;
-  gSignal.quiet = haveNow ? now : saved_;
+  gSignal.enter.set(enterSequence(controls_));
+  gSignal.leave.set(restoreSequence(controls_));
+  gSignal.haveSettings = saved_ ? 1 : 0;
+  if (saved_) gSignal.settings = *saved_;
+  if (now) {
+    gSignal.quiet = *now;
+  } else if (saved_) {
+    gSignal.quiet = *saved_;
+  }
   installHandlers();
   gSignal.armed = 1;
   active_ = true;
@@ -260,12 +240,12 @@ void TerminalSession::restore() {
   if (!active_) return;
   active_ = false;
   // Still armed while the bytes go out: a signal meanwhile gives the terminal back itself.
-  send(restoreSequence(controls_));
+  send(gSignal.leave.view());
   // Disarmed and not yet restored, a signal would end the program with echo off.
   const SignalHold hold;
   gSignal.armed = 0;
   // TCSANOW: a terminal that has stopped taking output must not keep the program here.
-  if (haveSettings_) tcsetattr(fd_, TCSANOW, &saved_);
+  if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
   originalHandlers();
 }
 
@@ -276,14 +256,25 @@ void TerminalSession::release() {
   originalHandlers();
 }
 
-TerminalSession::Size TerminalSession::size() const {
+void TerminalSession::onNormalScreen(const std::function<void()>& write) const {
+  if (!active_) {
+    write();
+    return;
+  }
+  send(toNormalScreenSequence(controls_));
+  write();
+  send(backFromNormalScreenSequence(controls_));
+}
+
+std::optional<TerminalSession::Size> TerminalSession::size() const {
   return terminalSize(fd_);
 }
 
-TerminalSession::Size terminalSize(int fd) {
+std::optional<TerminalSession::Size> terminalSize(int fd) {
   winsize ws{};
-  if (ioctl(fd, TIOCGWINSZ, &ws) != 0) return {};
-  return {ws.ws_row, ws.ws_col};
+  // A pseudo-terminal nobody gave a size, or a serial line, tells 0.
+  if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return std::nullopt;
+  return TerminalSession::Size{ws.ws_row, ws.ws_col};
 }
 
 }  // namespace intro

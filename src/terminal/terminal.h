@@ -9,10 +9,12 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "render/terminal_controls.h"
+#include "runtime/result.h"
 #include "terminal/byte_sink.h"
 
 namespace intro {
@@ -46,18 +48,22 @@ class TerminalSession {
   void release();
 
   int fd() const { return fd_; }
-  const termios& savedSettings() const { return saved_; }
-  bool hasSavedSettings() const { return haveSettings_; }
-  // The bytes that take the terminal over and that give it back.
-  static std::string_view enterSequence(TerminalControls controls = TerminalControls::xterm);
-  static std::string_view restoreSequence(TerminalControls controls = TerminalControls::xterm);
+  // The settings the terminal is given back with, or why there are none (tcgetattr
+  // failed, or the program before did not hand them on): then the settings are left as
+  // they are, echo too.
+  const Result<termios>& savedSettings() const { return saved_; }
+  // Runs `write` (which writes lines of text to the terminal) on the normal screen, where
+  // the lines stay after the run, with autowrap on so that they are not cut; then takes
+  // the alternate screen back as it was (its contents must be drawn again). Where the
+  // terminal has no alternate screen, or the session is over, `write` just runs.
+  void onNormalScreen(const std::function<void()>& write) const;
 
-  // Terminal size in cells, or 0 when unknown.
+  // Terminal size in cells, both above 0; none where the terminal does not tell.
   struct Size {
     int rows = 0;
     int columns = 0;
   };
-  Size size() const;
+  std::optional<Size> size() const;
 
   // Whether the terminal was resized (SIGWINCH) or the program continued after a stop
   // (SIGTSTP then SIGCONT) since the last call: either way the screen must be redrawn.
@@ -69,12 +75,11 @@ class TerminalSession {
 
   int fd_;
   TerminalControls controls_ = TerminalControls::xterm;
-  termios saved_{};
-  bool haveSettings_ = false;
+  Result<termios> saved_;
   bool active_ = false;
 };
 
-// The size of the terminal on `fd` in cells, or 0 when unknown.
-TerminalSession::Size terminalSize(int fd);
+// The size of the terminal on `fd` in cells; none where it does not tell.
+std::optional<TerminalSession::Size> terminalSize(int fd);
 
 }  // namespace intro

@@ -4,9 +4,10 @@
 
 namespace intro {
 
-void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size) {
-  if (size.rows > 0) caps.rows = size.rows;
-  if (size.columns > 0) caps.columns = size.columns;
+void applyTerminalSize(TerminalCaps& caps, std::optional<TerminalSession::Size> size) {
+  if (!size) return;
+  caps.rows = size->rows;
+  caps.columns = size->columns;
 }
 
 void TerminalDisplay::takeSignals() {

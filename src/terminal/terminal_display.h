@@ -52,7 +52,7 @@ class TerminalDisplay final : public Display {
 };
 
 // The terminal's size into `caps`, where the terminal tells it.
-void applyTerminalSize(TerminalCaps& caps, TerminalSession::Size size);
+void applyTerminalSize(TerminalCaps& caps, std::optional<TerminalSession::Size> size);
 
 class HeadlessDisplay final : public Display {
  public:

@@ -45,10 +45,10 @@ TEST(Asciicast, RecorderWritesEachEventWithItsTime) {
   const fs::path path = dir.path / "run.cast";
   double now = 0.0;
   AsciicastRecorder recorder(path.string(), AsciicastHeader{}, [&] { return now; });
-  EXPECT_TRUE(recorder.write("one"));
+  EXPECT_TRUE(recorder.write("one").ok());
   EXPECT_FALSE(fs::exists(path)) << "appears only when finished";
   now = 2.5;
-  EXPECT_TRUE(recorder.write("two"));
+  EXPECT_TRUE(recorder.write("two").ok());
   EXPECT_TRUE(recorder.finish());
   EXPECT_FALSE(recorder.failure());
   const std::string cast = slurp(path);
@@ -62,7 +62,7 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
   std::ofstream(kept) << "old";
   {
     AtomicFile file(kept.string());
-    file.write("new, never committed");
+    EXPECT_TRUE(file.write("new, never committed").ok());
   }
   EXPECT_EQ(slurp(kept), "old");
   EXPECT_FALSE(fs::exists(dir.path / "kept.txt.part"));
@@ -75,10 +75,10 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
   const fs::path early = dir.path / "early.txt";
   {
     AtomicFile file(early.string());
-    file.write("so far");
+    EXPECT_TRUE(file.write("so far").ok());
     EXPECT_TRUE(file.publish());
     EXPECT_EQ(slurp(early), "so far");
-    file.write(", and more");
+    EXPECT_TRUE(file.write(", and more").ok());
     EXPECT_TRUE(file.commit());
   }
   EXPECT_EQ(slurp(early), "so far, and more");

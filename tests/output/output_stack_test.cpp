@@ -67,10 +67,11 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
   EXPECT_TRUE(told.lines.empty());
   const std::string cast = slurp(*options.record);
   EXPECT_EQ(cast.rfind("{\"version\": 2, \"width\": 80, \"height\": 25,", 0), 0u) << cast;
-  EXPECT_EQ(eventTime(cast, TerminalSession::enterSequence()), 0.0);
-  EXPECT_TRUE(cast.ends_with(", \"o\", " + jsonString(TerminalSession::restoreSequence()) + "]\n"))
+  EXPECT_EQ(eventTime(cast, enterSequence(TerminalControls::xterm)), 0.0);
+  EXPECT_TRUE(
+      cast.ends_with(", \"o\", " + jsonString(restoreSequence(TerminalControls::xterm)) + "]\n"))
       << cast;
-  EXPECT_EQ(eventTime(cast, TerminalSession::restoreSequence()), kRecordingFinalHoldSeconds)
+  EXPECT_EQ(eventTime(cast, restoreSequence(TerminalControls::xterm)), kRecordingFinalHoldSeconds)
       << "the final screen is held before the restore";
   // A frame after the hand-over point is not recorded.
   stack->present(TextScreen(), FrameKind::final);
