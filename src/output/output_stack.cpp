@@ -211,6 +211,7 @@ std::vector<std::string> OutputStack::afterwords() const {
       lines.push_back(std::string(output.what) + " written to " + output.elsewhere);
     }
   }
+  lines.insert(lines.end(), notes_.begin(), notes_.end());
   return lines;
 }
 

@@ -62,6 +62,10 @@ class OutputStack final : public Display {
 
   void present(const TextScreen& screen, FrameKind kind) override;
 
+  // One more line for the user, told with the stack's own once the run is over or the
+  // main module is about to start.
+  void addAfterword(std::string line) { notes_.push_back(std::move(line)); }
+
   // Asked at the moment a main module would take the process over: completes every
   // output file and tells, on the normal screen, where they went and that the screen
   // was cut. False when a file could not be written: the run then stops there and
@@ -102,6 +106,7 @@ class OutputStack final : public Display {
   std::string userDirectory_;
   std::string runDirectory_;
   std::vector<Output> outputs_;
+  std::vector<std::string> notes_;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalDisplay> terminal_;
   HeadlessDisplay nothing_;
