@@ -1,9 +1,12 @@
 #pragma once
-// A file that appears under its name only once it is complete. The bytes go to NAME.part
-// beside it and are renamed over NAME at the end, and every failure removes what was
-// written, so a full disk never leaves a truncated file under the real name (nor
-// destroys an old one), nor does a signal that ends the program (see part_files.h). A NAME that
-// exists and is no regular file (a pipe, /dev/stdout) is written directly.
+// A file that appears under its name only once it is complete. The bytes go to a part
+// file beside it, NAME.PID.part, of this process alone (NAME.PID.N.part where that is
+// taken), and are renamed over NAME at the end, so two runs writing one NAME never share
+// a part file and the later rename wins. Every failure removes what was written, so a
+// full disk never leaves a truncated file under the real name (nor destroys an old
+// one), nor does a signal that ends the program (see part_files.h). A NAME that exists
+// and is no regular file (a pipe, /dev/stdout) is written directly, and "-" is standard
+// output; a directory is refused as one.
 
 #include <optional>
 #include <string>
@@ -15,7 +18,7 @@ namespace intro {
 
 class AtomicFile final : public ByteSink {
  public:
-  // Creates (or truncates) NAME.part; failure() tells when that failed.
+  // Creates the part file; failure() tells when that failed.
   explicit AtomicFile(std::string path);
   ~AtomicFile() override;  // a file that was not committed is removed
   AtomicFile(const AtomicFile&) = delete;
@@ -36,11 +39,12 @@ class AtomicFile final : public ByteSink {
 
  private:
   void fail(int errorNumber);  // keeps the first failure, removes what was written
+  std::string shownName() const { return path_ == "-" ? "standard output" : path_; }
   Result<void> outcome() const;
   void abandon();  // closes and removes what was written
 
   std::string path_;
-  std::string partPath_;  // NAME.part, or NAME when written directly
+  std::string partPath_;  // NAME.PID.part, or NAME when written directly
   int fd_ = -1;
   std::optional<Failure> failure_;
   bool direct_ = false;

@@ -57,13 +57,22 @@ bool isSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+bool isDirectoryName(const std::string& path) {
+  struct stat st {};
+  return (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
+         (!path.empty() && path.back() == '/');
+}
+
 }  // namespace
 
 std::string outputNameError(const Options& options) {
-  if (options.screenshot && !screenshotFormatOf(*options.screenshot) &&
-      !isSpecialFile(*options.screenshot)) {
-    return "--screenshot " + *options.screenshot +
-           ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+  for (const std::string& shot : options.screenshots) {
+    if (shot == kStandardOutputName) continue;
+    if (isDirectoryName(shot)) return "--screenshot " + shot + ": is a directory";
+    if (!screenshotFormatOf(shot) && !isSpecialFile(shot)) {
+      return "--screenshot " + shot +
+             ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+    }
   }
   if (options.record && !isGifRecording(*options.record) &&
       !isAsciicastRecording(*options.record) && !isSpecialFile(*options.record)) {
@@ -97,8 +106,9 @@ TickClock& OutputStack::clock() {
 }
 
 bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
-  const bool pngShot =
-      options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png;
+  const bool pngShot = std::any_of(
+      options.screenshots.begin(), options.screenshots.end(),
+      [](const std::string& shot) { return screenshotFormatOf(shot) == ScreenshotFormat::png; });
   const bool gifRecording = options.record && isGifRecording(*options.record);
   if (gifRecording) {
     if (const Result<void> gif = gifSupport(); !gif) {
@@ -125,10 +135,10 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
     }
     font = *loaded;
   }
-  if (options.screenshot) {
-    auto shot = std::make_unique<ScreenshotFile>(*options.screenshot,
-                                                 fileColorDepth(kind_, options.colors), font);
-    if (!add("screenshot", *options.screenshot, std::move(shot))) return false;
+  for (const std::string& path : options.screenshots) {
+    auto shot = std::make_unique<ScreenshotFile>(path, fileColorDepth(kind_, options.colors), font);
+    if (!add("screenshot", path, std::move(shot))) return false;
+    if (path == kStandardOutputName) shotOnStandardOutput_ = true;
   }
   if (gifRecording) {
     // The animation as a picture, in place of the terminal's bytes.
@@ -153,7 +163,8 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
   }
   // A relative name taken in -C's directory is not where the user would look for it.
   std::string elsewhere;
-  if (!runDirectory_.empty() && std::filesystem::path(path).is_relative()) {
+  if (!runDirectory_.empty() && path != kStandardOutputName &&
+      std::filesystem::path(path).is_relative()) {
     const auto went = (std::filesystem::path(runDirectory_) / path).lexically_normal();
     const auto meant = (std::filesystem::path(userDirectory_) / path).lexically_normal();
     if (went != meant) elsewhere = went.string();
@@ -216,23 +227,28 @@ std::vector<std::string> OutputStack::afterwords() const {
 }
 
 bool OutputStack::readyToHandOver() {
-  if (!completeFiles()) return false;
-  const std::vector<std::string> lines = afterwords();
-  if (lines.empty()) return true;
+  const bool alternateScreen = terminal_ && terminal_->caps().controls == TerminalControls::xterm;
+  // A screenshot on standard output is the terminal's too: it goes to the normal screen
+  // with the lines below, not over the screen the module takes.
+  const bool shotOnScreen = alternateScreen && shotOnStandardOutput_;
+  if (shotOnScreen) terminalOut_.write("\x1b[?1049l\x1b[?7h");
+  const bool whole = completeFiles();
+  const std::vector<std::string> lines = whole ? afterwords() : std::vector<std::string>();
+  if (lines.empty() && !shotOnScreen) return whole;
   // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
   // module's screen will be.
-  if (!terminal_ || terminal_->caps().controls != TerminalControls::xterm) {
+  if (!alternateScreen) {
     for (const std::string& line : lines) tell_(line);
     return true;
   }
   // The module takes the alternate screen as it is: the lines go to the normal screen,
   // where they stay after the run (with autowrap, so that they are not cut), and the
   // final frame is drawn again in full.
-  terminalOut_.write("\x1b[?1049l\x1b[?7h");
+  if (!shotOnScreen) terminalOut_.write("\x1b[?1049l\x1b[?7h");
   for (const std::string& line : lines) tell_(line);
   terminalOut_.write("\x1b[?7l\x1b[?1049h");
   terminal_->redraw();
-  return true;
+  return whole;
 }
 
 int OutputStack::finish(const IntroOutcome& outcome) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture/output_file.h"
@@ -29,12 +30,14 @@
 namespace intro {
 
 inline constexpr int kExitFailure = 1;
+// The name of a screenshot that goes to standard output.
+inline constexpr std::string_view kStandardOutputName = "-";
 
 // One line for the user, on standard error in the program.
 using Tell = std::function<void(const std::string& line)>;
 
 // Why the output file names of `options` cannot be used (an ending that names no format
-// of theirs), for a usage error; empty when they can.
+// of theirs, a directory), for a usage error; empty when they can.
 std::string outputNameError(const Options& options);
 
 class OutputStack final : public Display {
@@ -107,6 +110,7 @@ class OutputStack final : public Display {
   std::string runDirectory_;
   std::vector<Output> outputs_;
   std::vector<std::string> notes_;
+  bool shotOnStandardOutput_ = false;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalDisplay> terminal_;
   HeadlessDisplay nothing_;
