@@ -95,6 +95,28 @@ class InstallTest(unittest.TestCase):
                                            capture_output=True, text=True)
                 self.assertIn("result: fit to start", inspected.stdout)
 
+    def test_bash_completes_both_programs(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash on this machine")
+        root = self.install("/usr")
+        completions = os.path.join(root, "share/bash-completion/completions")
+        rows = [("intro", "_intro", ["intro", "--disp"], ["--display"]),
+                ("intro", "_intro", ["intro", "--display", "ega"], ["ega", "ega-mono"]),
+                ("intro", "_intro", ["intro", "--colors", ""], ["16", "256", "truecolor"]),
+                ("intro-module", "_intro_module", ["intro-module", "in"], ["inspect"]),
+                ("intro-module", "_intro_module", ["intro-module", "pack", "--cop"],
+                 ["--coprocessor"])]
+        for program, function, words, expected in rows:
+            with self.subTest(" ".join(words)):
+                script = (f'source "$1"; COMP_WORDS=({" ".join(repr(w) for w in words)}); '
+                          f'COMP_CWORD={len(words) - 1}; {function}; '
+                          'printf "%s\\n" "${COMPREPLY[@]}"')
+                done = subprocess.run(["bash", "-c", script, "bash",
+                                       os.path.join(completions, program)],
+                                      capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.stderr, "")
+                self.assertEqual(sorted(done.stdout.split()), expected)
+
     def test_every_example_of_both_installed_pages_works_as_written(self):
         prefix = os.path.join(self.dir, "usr")
         done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix],
