@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace intro {
 namespace {
@@ -73,22 +74,33 @@ TEST(ArticleShape, AdvisesHowToConvert) {
       {"no text", {false, true, false, 300, 1, 21}, ""},
       {"LF line ends",
        {true, true, false, 60, 16, 4},
-       "R2.ASC has LF line ends, not CR LF; convert: unix2dos"},
+       "R2.ASC: LF line ends, not CR LF; convert: unix2dos"},
       {"UTF-8",
        {true, false, true, 60, 16, 16},
-       "R2.ASC has UTF-8 text, not CP437; convert: iconv -f UTF-8 -t CP437"},
+       "R2.ASC: UTF-8, not CP437; convert: iconv -f UTF-8 -t CP437"},
       {"a long line",
        {true, false, false, 300, 3, 5},
-       "R2.ASC has a line of 300 bytes, not lines under 255; break the long lines"},
+       "R2.ASC: a 300-byte line, cut at 255; split long lines"},
       {"LF and UTF-8",
        {true, true, true, 60, 16, 4},
-       "R2.ASC has LF line ends and UTF-8 text, not CR LF and CP437; convert: iconv -f UTF-8 "
-       "-t CP437, then unix2dos"},
+       "R2.ASC: LF line ends, UTF-8; convert: iconv -f UTF-8 -t CP437 | unix2dos"},
+      {"LF and a long line",
+       {true, true, false, 300, 16, 4},
+       "R2.ASC: LF line ends, a 300-byte line; convert: unix2dos; split long lines"},
       {"all three",
        {true, true, true, 400, 16, 21},
-       "R2.ASC has LF line ends, UTF-8 text and a line of 400 bytes, not CR LF, CP437 and lines "
-       "under 255; convert: iconv -f UTF-8 -t CP437, then unix2dos; break the long lines"},
+       "R2.ASC: LF line ends, UTF-8, a 400-byte line; convert: iconv -f UTF-8 -t CP437 | "
+       "unix2dos; split long lines"},
   };
+  // The common cases fit an 80-column line after the program's name.
+  const std::string_view fits[] = {"LF line ends", "UTF-8", "a long line", "LF and UTF-8"};
+  for (const Case& c : cases) {
+    for (const std::string_view what : fits) {
+      if (what == c.what) {
+        EXPECT_LE(std::string("intro: ").size() + articleAdvice(c.shape).size(), 80u) << c.what;
+      }
+    }
+  }
   for (const Case& c : cases) EXPECT_EQ(articleAdvice(c.shape), c.advice) << c.what;
 }
 

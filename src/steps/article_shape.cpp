@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "steps/article.h"
@@ -82,15 +83,6 @@ int linesAsRead(std::span<const std::uint8_t> text) {
   return lines;
 }
 
-std::string joined(const std::vector<std::string>& parts) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += i + 1 == parts.size() ? " and " : ", ";
-    out += parts[i];
-  }
-  return out;
-}
-
 }  // namespace
 
 ArticleShape examineArticle(std::span<const std::uint8_t> bytes) {
@@ -133,33 +125,31 @@ bool linesCutMadeTooMany(const ArticleShape& shape) {
 
 std::string articleAdvice(const ArticleShape& shape) {
   if (!shape.text) return {};
+  struct Finding {
+    std::string found;
+    std::string_view consequence;  // said when it is the only finding
+  };
+  std::vector<Finding> findings;
+  if (shape.lfLineEnds) findings.push_back({"LF line ends", "not CR LF"});
+  if (shape.utf8) findings.push_back({"UTF-8", "not CP437"});
   const bool longLine = shape.longestLine >= kMaxLineBytes;
-  std::vector<std::string> found;
-  std::vector<std::string> expected;
-  std::vector<std::string> fixes;
-  if (shape.lfLineEnds) {
-    found.emplace_back("LF line ends");
-    expected.emplace_back("CR LF");
+  if (longLine)
+    findings.push_back({"a " + std::to_string(shape.longestLine) + "-byte line", "cut at 255"});
+  if (findings.empty()) return {};
+  // Short enough that the common cases, alone or LF with UTF-8, fit an 80-column line
+  // after the program's name.
+  std::string advice = "R2.ASC: ";
+  for (std::size_t i = 0; i < findings.size(); ++i) advice += (i ? ", " : "") + findings[i].found;
+  if (findings.size() == 1) advice += ", " + std::string(findings[0].consequence);
+  // A filter each, so that one pipe does both: iconv -f UTF-8 -t CP437 R2.ASC | unix2dos.
+  if (shape.utf8 && shape.lfLineEnds) {
+    advice += "; convert: iconv -f UTF-8 -t CP437 | unix2dos";
+  } else if (shape.utf8) {
+    advice += "; convert: iconv -f UTF-8 -t CP437";
+  } else if (shape.lfLineEnds) {
+    advice += "; convert: unix2dos";
   }
-  if (shape.utf8) {
-    found.emplace_back("UTF-8 text");
-    expected.emplace_back("CP437");
-    fixes.emplace_back("iconv -f UTF-8 -t CP437");
-  }
-  // unix2dos after iconv: the one conversion a pipe of the two needs in this order.
-  if (shape.lfLineEnds) fixes.emplace_back("unix2dos");
-  if (longLine) {
-    found.push_back("a line of " + std::to_string(shape.longestLine) + " bytes");
-    expected.emplace_back("lines under 255");
-  }
-  if (found.empty()) return {};
-  std::string advice = "R2.ASC has " + joined(found) + ", not " + joined(expected) + "; ";
-  if (!fixes.empty()) {
-    advice += "convert: " + fixes.front();
-    if (fixes.size() > 1) advice += ", then " + fixes.back();
-    if (longLine) advice += "; ";
-  }
-  if (longLine) advice += "break the long lines";
+  if (longLine) advice += "; split long lines";
   return advice;
 }
 

@@ -13,10 +13,9 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 from harness import DISK, INTRO  # noqa: E402
 
-LF = "R2.ASC has LF line ends, not CR LF; convert: unix2dos"
-UTF8 = "R2.ASC has UTF-8 text, not CP437; convert: iconv -f UTF-8 -t CP437"
-BOTH = ("R2.ASC has LF line ends and UTF-8 text, not CR LF and CP437; convert: iconv -f UTF-8 "
-        "-t CP437, then unix2dos")
+LF = "R2.ASC: LF line ends, not CR LF; convert: unix2dos"
+UTF8 = "R2.ASC: UTF-8, not CP437; convert: iconv -f UTF-8 -t CP437"
+BOTH = "R2.ASC: LF line ends, UTF-8; convert: iconv -f UTF-8 -t CP437 | unix2dos"
 
 
 def tool(*argv, stdin=None):
@@ -73,7 +72,7 @@ class ArticleAdviceTest(unittest.TestCase):
         lines = b"".join(b"line %d\r\n" % i for i in range(19))
         rows = [
             ("a line of 600 bytes", lines + b"x" * 600 + b"\r\n",
-             "a line of 600 bytes, not lines under 255; break the long lines",
+             "R2.ASC: a 600-byte line, cut at 255; split long lines",
              "has a line of 255 bytes or more, which the intro cuts into lines of its own"),
             ("21 lines", lines + b"one\r\ntwo\r\n", None, "has more than the 20 lines"),
         ]
@@ -84,7 +83,7 @@ class ArticleAdviceTest(unittest.TestCase):
                 self.assertIn("intro: Error 9  at pgm-ctr: 544", err)
                 self.assertIn(meaning, err[-1])
                 if advice:
-                    self.assertIn(f"intro: R2.ASC has {advice}", err)
+                    self.assertIn(f"intro: {advice}", err)
                 else:
                     self.assertEqual(len(err), 2, err)
 

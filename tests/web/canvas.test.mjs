@@ -72,13 +72,13 @@ test('a 21-line article ends in error 9', () =>
 test('an article with LF line ends plays by the DOS rules and says how to convert it', () =>
   compare('?article=tests/lf/R2.ASC', disks.lf, 'vga', {
     state: 'done',
-    status: /^tests\/lf\/R2\.ASC: the title screen is complete\. R2\.ASC has LF line ends, not CR LF; convert: unix2dos\.$/,
+    status: /^tests\/lf\/R2\.ASC: the title screen is complete\. R2\.ASC: LF line ends, not CR LF; convert: unix2dos\.$/,
   }));
 
 test('an error 9 of a cut long line says so', () =>
   compare('?article=tests/cut/R2.ASC', disks.cut, 'vga', {
     state: 'error',
-    status: /^Error 9 {2}at pgm-ctr: \d+ \(a line of 255 bytes or more was cut into more than the 20 lines the article can hold\) R2\.ASC has a line of 600 bytes, not lines under 255; break the long lines\.$/,
+    status: /^Error 9 {2}at pgm-ctr: \d+ \(a line of 255 bytes or more was cut into more than the 20 lines the article can hold\) R2\.ASC: a 600-byte line, cut at 255; split long lines\.$/,
   }));
 
 test('a missing article ends in error 53', () =>
