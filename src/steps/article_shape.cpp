@@ -14,7 +14,8 @@ namespace {
 constexpr std::uint8_t kCr = 0x0D;
 constexpr std::uint8_t kLf = 0x0A;
 constexpr std::uint8_t kEndOfText = 0x1A;
-constexpr int kArticleLimit = 20;
+// Slot 0 is never written: one line fewer than the slots.
+constexpr int kArticleLimit = static_cast<int>(std::tuple_size_v<ArticleLines>) - 1;
 
 std::span<const std::uint8_t> textPart(std::span<const std::uint8_t> bytes) {
   const auto end = std::find(bytes.begin(), bytes.end(), kEndOfText);
