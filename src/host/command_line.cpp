@@ -184,8 +184,9 @@ std::string helpText() {
   if (!together.empty()) text += together + "\n";
   return text +
          "\n"
-         "Relative FILE names are taken in DIR when -C is given. A FILE ending that names\n"
-         "no format is a bad command line.\n"
+         "A value may be joined to its option, as in -CDIR and --display=KIND; -- ends\n"
+         "the options. Relative FILE names are taken in DIR when -C is given. A FILE\n"
+         "ending that names no format, or a directory, is a bad command line.\n"
          "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
          "on standard error too), a start-up refusal, or a screenshot or recording that\n"

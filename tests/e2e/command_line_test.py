@@ -66,6 +66,23 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual((done.returncode, done.stderr), (0, b""))
         self.assertEqual(len(done.stdout.splitlines()), 25)
 
+    def test_a_screenshot_on_the_terminal_goes_to_the_normal_screen_before_a_hand_over(self):
+        pid, master = harness.spawn([INTRO, "-C", DISK, "--instant", "--screenshot", "-"])
+        typed = []
+
+        def type_a_key(out):
+            if not typed and b"Press a key to end." in out:
+                typed.append(True)
+                os.write(master, b"q")
+
+        out, status, _ = harness.run(pid, master, type_a_key)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        # Left the alternate screen, wrote the 25 lines with autowrap on, came back.
+        text = out.split(b"\x1b[?1049l\x1b[?7h", 1)[1].split(b"\x1b[?7l\x1b[?1049h", 1)[0]
+        self.assertEqual(len(text.split(b"\r\n")), 26, text)
+        self.assertIn("KOR Merelblad Nr. 7", text.decode())
+        self.assertTrue(typed, "the module started after it")
+
     def test_two_runs_writing_one_name_both_succeed_and_the_later_rename_wins(self):
         shot = self.path("screen.txt")
         # The first waits its real ticks (about 2.5 s); the second, instant, finishes
