@@ -13,17 +13,9 @@
 namespace intro {
 namespace {
 
-constexpr std::string_view kStandardOutput = "-";
-
 bool isSpecialFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-}
-
-bool isDirectory(const std::string& path) {
-  struct stat st {};
-  return (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
-         (!path.empty() && path.back() == '/');
 }
 
 // A part file of this process alone: created exclusively, under the first free name.
@@ -38,8 +30,14 @@ int createPartFile(const std::string& path, std::string& partPath) {
 
 }  // namespace
 
+bool namesDirectory(const std::string& path) {
+  struct stat st {};
+  return (!path.empty() && path.back() == '/') ||
+         (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
-  if (path_ == kStandardOutput) {
+  if (path_ == kStandardOutputName) {
     // Its own descriptor, so that closing it leaves standard output open.
     direct_ = true;
     partPath_ = path_;
@@ -47,7 +45,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
     if (fd_ < 0) failure_ = Failure::ofErrno(errno, "standard output");
     return;
   }
-  if (isDirectory(path_)) {
+  if (namesDirectory(path_)) {
     failure_ = Failure::ofErrno(EISDIR, path_);
     return;
   }

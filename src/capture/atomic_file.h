@@ -10,11 +10,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/result.h"
 #include "terminal/byte_sink.h"
 
 namespace intro {
+
+// The name that stands for standard output.
+inline constexpr std::string_view kStandardOutputName = "-";
+
+// Whether `path` names a directory: one that exists, or any name ending in '/'.
+bool namesDirectory(const std::string& path);
 
 class AtomicFile final : public ByteSink {
  public:
@@ -39,7 +46,7 @@ class AtomicFile final : public ByteSink {
 
  private:
   void fail(int errorNumber);  // keeps the first failure, removes what was written
-  std::string shownName() const { return path_ == "-" ? "standard output" : path_; }
+  std::string shownName() const { return path_ == kStandardOutputName ? "standard output" : path_; }
   Result<void> outcome() const;
   void abandon();  // closes and removes what was written
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "capture/asciicast_output.h"
+#include "capture/atomic_file.h"
 #include "capture/font_files.h"
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
@@ -57,18 +58,12 @@ bool isSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
-bool isDirectoryName(const std::string& path) {
-  struct stat st {};
-  return (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ||
-         (!path.empty() && path.back() == '/');
-}
-
 }  // namespace
 
 std::string outputNameError(const Options& options) {
   for (const std::string& shot : options.screenshots) {
     if (shot == kStandardOutputName) continue;
-    if (isDirectoryName(shot)) return "--screenshot " + shot + ": is a directory";
+    if (namesDirectory(shot)) return "--screenshot " + shot + ": is a directory";
     if (!screenshotFormatOf(shot) && !isSpecialFile(shot)) {
       return "--screenshot " + shot +
              ": unknown ending (known: " + std::string(screenshotEndings()) + ")";

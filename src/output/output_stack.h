@@ -13,7 +13,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "capture/output_file.h"
@@ -30,8 +29,6 @@
 namespace intro {
 
 inline constexpr int kExitFailure = 1;
-// The name of a screenshot that goes to standard output.
-inline constexpr std::string_view kStandardOutputName = "-";
 
 // One line for the user, on standard error in the program.
 using Tell = std::function<void(const std::string& line)>;
