@@ -18,6 +18,7 @@
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
 #include "output/output_stack.h"
+#include "steps/article_shape.h"
 #include "steps/program_sequence.h"
 #include "terminal/byte_sink.h"
 
@@ -51,12 +52,23 @@ int run(const Options& options) {
 
   Runtime rt(defaultStartUp(output->kind()), output->clock(), *output);
   PosixFileSystem files;
+  // How the article was written, once the model has read it (a FIFO is read only once).
+  bool advised = false;
+  const auto adviseOnArticle = [&] {
+    if (advised) return;
+    advised = true;
+    const std::string advice = articleAdvice(examineArticle(articleStart(files)));
+    if (!advice.empty()) output->addAfterword(advice);
+  };
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            output->session(), output->terminalCaps(),
-                            [&output] { return output->readyToHandOver(); });
+                            output->session(), output->terminalCaps(), [&] {
+                              adviseOnArticle();
+                              return output->readyToHandOver();
+                            });
   IntroPorts ports{files, starter, equipmentByte(output->kind())};
   const IntroOutcome outcome = runIntro(rt, ports);
+  adviseOnArticle();
   const int status = output->finish(outcome);
   // After the report: what it means for this run, in words.
   if (outcome.end == IntroOutcome::End::fatalError) {

@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
     case tool::Command::Kind::help:
       std::cout << tool::helpText();
       return 0;
+    case tool::Command::Kind::version:
+      std::cout << "intro-module " INTRO_VERSION "\n";
+      return 0;
     case tool::Command::Kind::pack:
       return pack(parsed->pack);
     case tool::Command::Kind::inspect:

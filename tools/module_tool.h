@@ -24,7 +24,7 @@ struct PackRequest {
 };
 
 struct Command {
-  enum class Kind { help, pack, inspect } kind = Kind::help;
+  enum class Kind { help, version, pack, inspect } kind = Kind::help;
   PackRequest pack;
   std::string inspectPath;
 };

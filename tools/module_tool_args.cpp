@@ -2,6 +2,7 @@
 #include <charconv>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "tools/module_tool.h"
@@ -52,14 +53,28 @@ std::string takePackOption(const std::string& option, const std::string* value, 
   return {};
 }
 
+// "--code FILE", "--code=FILE", "-o FILE" and "-oFILE", as getopt takes them.
 Result<Command> parsePack(const std::vector<std::string>& args) {
   Command command;
   command.kind = Command::Kind::pack;
   PackRequest& p = command.pack;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& option = args[i];
+    std::string option = args[i];
+    std::optional<std::string> inlineValue;
+    if (option.rfind("--", 0) == 0) {
+      if (const auto eq = option.find('='); eq != std::string::npos) {
+        inlineValue = option.substr(eq + 1);
+        option.resize(eq);
+      }
+    } else if (option.rfind("-o", 0) == 0 && option.size() > 2) {
+      inlineValue = option.substr(2);
+      option.resize(2);
+    }
     const bool flag = option == "--coprocessor";
-    const std::string* value = (!flag && i + 1 < args.size()) ? &args[++i] : nullptr;
+    if (flag && inlineValue) return Failure{"option " + option + " takes no value"};
+    const std::string* value = inlineValue                      ? &*inlineValue
+                               : (!flag && i + 1 < args.size()) ? &args[++i]
+                                                                : nullptr;
     if (std::string refusal = takePackOption(option, value, p); !refusal.empty()) {
       return Failure{std::move(refusal)};
     }
@@ -75,7 +90,7 @@ std::string usageText() {
   return "usage: intro-module pack --code FILE [--data FILE] [--text FILE] [--memory KIB]\n"
          "                         [--coprocessor] [--signature N] -o MAIN.TBC\n"
          "       intro-module inspect MAIN.TBC\n"
-         "       intro-module --help\n";
+         "       intro-module --help | --version\n";
 }
 
 std::string helpText() {
@@ -99,6 +114,11 @@ Result<Command> parseArguments(const std::vector<std::string>& args) {
   Command command;
   if (args[0] == "help" || std::any_of(args.begin(), args.end(), asksForHelp)) {
     command.kind = Command::Kind::help;
+    return command;
+  }
+  if (args[0] == "--version") {
+    if (args.size() > 1) return Failure{"--version takes no arguments"};
+    command.kind = Command::Kind::version;
     return command;
   }
   if (args[0] == "pack") return parsePack(args);

@@ -12,9 +12,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/environment.h"
 #include "host/module_exec.h"
+#include "main_module/key_names.h"
 #include "main_module/values_window.h"
 #include "runtime/clock.h"
 #include "runtime/fatal_report.h"
@@ -68,27 +70,59 @@ class KeyReader {
   KeyReader(const KeyReader&) = delete;
   KeyReader& operator=(const KeyReader&) = delete;
 
-  // The next byte, or nothing at the end of the input. `redraw` brings the screen up to
-  // date before every wait: after a stop and continue or a resize (whose handlers restart
-  // a plain read) the wait ends and goes on after a redraw. Those signals are held while
-  // the screen is drawn and let in only by the wait itself, so none slips in between.
-  std::optional<unsigned char> next(const std::function<void()>& redraw) {
+  // The next key, all of its bytes, or nothing at the end of the input. `redraw` brings
+  // the screen up to date before every wait: after a stop and continue or a resize
+  // (whose handlers restart a plain read) the wait ends and goes on after a redraw.
+  // Those signals are held while the screen is drawn and let in only by the wait
+  // itself, so none slips in between. The rest of a key's sequence is read byte by byte,
+  // so that nothing of the next key is taken; only a broken sequence loses the byte that
+  // broke it.
+  std::optional<demo::Key> next(const std::function<void()>& redraw) {
     const HeldSignals held;
-    for (;;) {
+    std::vector<std::uint8_t> bytes;
+    while (bytes.empty()) {
       redraw();
       pollfd in{STDIN_FILENO, POLLIN, 0};
       const int ready = ::ppoll(&in, 1, nullptr, &held.open);
       if (ready < 0 && errno == EINTR) continue;
       if (ready < 0) return std::nullopt;
-      unsigned char key = 0;
-      const ssize_t n = ::read(STDIN_FILENO, &key, 1);
-      if (n == 1) return key;
-      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      return std::nullopt;
+      const ByteRead got = readByte();
+      if (got.end) return std::nullopt;
+      if (got.byte) bytes.push_back(*got.byte);
+    }
+    for (;;) {
+      if (std::optional<demo::Key> key = demo::decodeKey(bytes, true)) return key;
+      const std::optional<std::uint8_t> byte = byteWithin(demo::kSequenceWaitMs);
+      if (!byte) return demo::decodeKey(bytes, false);
+      bytes.push_back(*byte);
     }
   }
 
  private:
+  struct ByteRead {
+    std::optional<std::uint8_t> byte;  // none: try again
+    bool end = false;                  // the end of the input, or a failed read
+  };
+  static ByteRead readByte() {
+    std::uint8_t byte = 0;
+    const ssize_t n = ::read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return {byte, false};
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return {};
+    return {std::nullopt, true};
+  }
+  // The next byte if one arrives within `ms`; the held signals stay held meanwhile.
+  static std::optional<std::uint8_t> byteWithin(int ms) {
+    const timespec wait{0, static_cast<long>(ms) * 1000000L};
+    for (;;) {
+      pollfd in{STDIN_FILENO, POLLIN, 0};
+      const int ready = ::ppoll(&in, 1, &wait, nullptr);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return std::nullopt;
+      const ByteRead got = readByte();
+      if (got.byte || got.end) return got.byte;
+    }
+  }
+
   termios before_{};
   bool changed_ = false;
 };
@@ -155,7 +189,7 @@ int run(const HandOverImage& image) {
   Screen screen = takeOver(image);
   VirtualClock clock;
   Runtime rt(TextScreen(image.screen), clock, *screen.display);
-  std::optional<unsigned char> key;
+  std::optional<demo::Key> key;
   try {
     demo::drawReceivedWindow(rt, image);
     const TextScreen window = rt.screen;

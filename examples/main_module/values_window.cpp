@@ -16,6 +16,7 @@ constexpr int kFirstRow = 15;
 constexpr int kTextColumn = 5;
 constexpr int kTextWidth = 38;
 constexpr int kPromptRow = 22;
+constexpr std::string_view kNoKey = "no key (end of input)";
 
 std::string number(double value) {
   char buffer[32];
@@ -83,44 +84,18 @@ void showPrompt(Runtime& rt, std::string_view text, Visible visible) {
   });
 }
 
-std::string keyName(std::optional<unsigned char> key) {
-  if (!key) return "no key (end of input)";
-  switch (*key) {
-    case '\r':
-    case '\n':  // what the terminal makes of Enter unless told otherwise
-      return "Enter";
-    case 0x1B:
-      return "Esc";
-    case '\t':
-      return "Tab";
-    case 0x7F:
-    case 0x08:
-      return "Backspace";
-    case ' ':
-      return "Space";
-    default:
-      break;
-  }
-  char buffer[16];
-  if (*key > 0x20 && *key < 0x7F) {
-    std::snprintf(buffer, sizeof buffer, "'%c'", *key);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "0x%02X", *key);
-  }
-  return buffer;
+std::string gotKeyText(const std::optional<Key>& key) {
+  return "Got " + (key ? "key " + onScreen(key->name) : std::string(kNoKey)) + ". Goodbye.";
 }
 
-std::string gotKeyText(std::optional<unsigned char> key) {
-  return "Got " + std::string(key ? "key " : "") + keyName(key) + ". Goodbye.";
-}
-
-std::string summaryLine(const intro::HandOverImage& image, std::optional<unsigned char> key) {
+std::string summaryLine(const intro::HandOverImage& image, const std::optional<Key>& key) {
   const intro::HandOverBlock& b = image.block;
   return "MAIN.TBC: pixelWidth " + std::to_string(b.pixelWidth) + ", pixelHeight " +
          std::to_string(b.pixelHeight) + ", graphicsMode " + number(b.graphicsMode) +
          ", displayBits " + std::to_string(b.displayBits) + ", handOverFlag " +
          std::to_string(b.handOverFlag) + ", handOverCode " + std::to_string(b.handOverCode) +
-         ", startValue " + number(b.startValue) + "; " + (key ? "key " : "") + keyName(key) + "\n";
+         ", startValue " + number(b.startValue) + "; " +
+         (key ? "key " + key->name : std::string(kNoKey)) + "\n";
 }
 
 }  // namespace demo

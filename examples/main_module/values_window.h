@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "main_module/key_names.h"
 #include "runtime/runtime.h"
 #include "steps/hand_over_image.h"
 
@@ -28,14 +29,12 @@ void drawReceivedWindow(intro::Runtime& rt, const intro::HandOverImage& image);
 // says how to end the module.
 void showPrompt(intro::Runtime& rt, std::string_view text, Visible visible);
 
-// A key by its name: Enter, Esc, Tab, Backspace, Space, the character in quotes, or its
-// code ("0x01"); "no key (end of input)" without one.
-std::string keyName(std::optional<unsigned char> key);
+// What the prompt becomes once the key is in, in code page 437: "Got key Enter. Goodbye.",
+// "Got no key (end of input). Goodbye." without one.
+std::string gotKeyText(const std::optional<Key>& key);
 
-// What the prompt becomes once the key is in: "Got key Enter. Goodbye."
-std::string gotKeyText(std::optional<unsigned char> key);
-
-// The values on one line, for standard output once the terminal is given back.
-std::string summaryLine(const intro::HandOverImage& image, std::optional<unsigned char> key);
+// The values and the key's name on one line of UTF-8, for standard output once the
+// terminal is given back.
+std::string summaryLine(const intro::HandOverImage& image, const std::optional<Key>& key);
 
 }  // namespace demo

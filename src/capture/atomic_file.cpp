@@ -18,14 +18,46 @@ bool isSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
+// A part file of this process alone: created exclusively, under the first free name.
+int createPartFile(const std::string& path, std::string& partPath) {
+  const std::string stem = path + "." + std::to_string(::getpid());
+  for (int attempt = 0;; ++attempt) {
+    partPath = stem + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".part";
+    const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
+  }
+}
+
 }  // namespace
 
+bool namesDirectory(const std::string& path) {
+  struct stat st {};
+  return (!path.empty() && path.back() == '/') ||
+         (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 AtomicFile::AtomicFile(std::string path) : path_(std::move(path)) {
+  if (path_ == kStandardOutputName) {
+    // Its own descriptor, so that closing it leaves standard output open.
+    direct_ = true;
+    partPath_ = path_;
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) failure_ = Failure::ofErrno(errno, "standard output");
+    return;
+  }
+  if (namesDirectory(path_)) {
+    failure_ = Failure::ofErrno(EISDIR, path_);
+    return;
+  }
   // A device or a pipe cannot be replaced by renaming, and a part file beside it (in
   // /dev, say) would be litter.
   direct_ = isSpecialFile(path_);
-  partPath_ = direct_ ? path_ : path_ + ".part";
-  fd_ = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (direct_) {
+    partPath_ = path_;
+    fd_ = ::open(partPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } else {
+    fd_ = createPartFile(path_, partPath_);
+  }
   if (fd_ < 0) {
     failure_ = Failure::ofErrno(errno, path_);
   } else if (!direct_) {
@@ -46,7 +78,7 @@ void AtomicFile::abandon() {
 }
 
 void AtomicFile::fail(int errorNumber) {
-  if (!failure_) failure_ = Failure::ofErrno(errorNumber, path_);
+  if (!failure_) failure_ = Failure::ofErrno(errorNumber, shownName());
   abandon();
 }
 
@@ -82,7 +114,7 @@ Result<void> AtomicFile::commit() {
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0) {
-    failure_ = Failure::ofErrno(errno, path_);
+    failure_ = Failure::ofErrno(errno, shownName());
     if (!direct_) ::unlink(published_ ? path_.c_str() : partPath_.c_str());
     keepOnSignal(partPath_);
     return outcome();

@@ -38,6 +38,12 @@ std::string setFileName(Options& options, const std::string& value) {
   return {};
 }
 
+std::string addScreenshot(Options& options, const std::string& value) {
+  if (value.empty()) return std::string(kScreenshot) + " needs a file name";
+  options.screenshots.push_back(value);
+  return {};
+}
+
 template <bool Options::*member>
 std::string setSwitch(Options& options, const std::string&) {
   options.*member = true;
@@ -78,8 +84,9 @@ constexpr OptionRow kOptions[] = {
      "save the final screen: FILE.bin (4000 bytes of character\n"
      "and attribute), FILE.ans (text with colours, for cat),\n"
      "FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
-     "VGA shows it) or FILE.txt (UTF-8 text)",
-     setFileName<&Options::screenshot, &kScreenshot>},
+     "VGA shows it) or FILE.txt (UTF-8 text); - for standard\n"
+     "output (text); may be given more than once",
+     addScreenshot},
     {kFont, "", "FILE", "",
      "the PSF console font of a .png screenshot or a .gif\n"
      "recording (default: the system's 8x16 VGA console fonts)",
@@ -177,8 +184,9 @@ std::string helpText() {
   if (!together.empty()) text += together + "\n";
   return text +
          "\n"
-         "Relative FILE names are taken in DIR when -C is given. A FILE ending that names\n"
-         "no format is a bad command line.\n"
+         "A value may be joined to its option, as in -CDIR and --display=KIND; -- ends\n"
+         "the options. Relative FILE names are taken in DIR when -C is given. A FILE\n"
+         "ending that names no format, or a directory, is a bad command line.\n"
          "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
          "on standard error too), a start-up refusal, or a screenshot or recording that\n"
@@ -189,17 +197,27 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments) {
   Options options;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = arguments[i];
+    if (arg == "--") {
+      // The intro itself takes no arguments, so nothing may follow.
+      if (i + 1 < arguments.size())
+        return Failure{"unexpected argument '" + arguments[i + 1] + "'"};
+      break;
+    }
     std::optional<std::string> inlineValue;
     if (arg.rfind("--", 0) == 0) {
       if (const auto eq = arg.find('='); eq != std::string::npos) {
         inlineValue = arg.substr(eq + 1);
         arg.resize(eq);
       }
+    } else if (arg.size() > 2 && arg[0] == '-' && !findOption(arg)) {
+      // A short option's value may follow it in the same argument: -Cdir.
+      inlineValue = arg.substr(2);
+      arg.resize(2);
     }
     const OptionRow* row = findOption(arg);
     if (!row) {
-      return Failure{arg.rfind('-', 0) == 0 ? "unknown option " + arg
-                                            : "unexpected argument '" + arg + "'"};
+      return Failure{arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg
+                                                     : "unexpected argument '" + arg + "'"};
     }
     const bool takesValue = !row->valueName.empty();
     if (inlineValue && !takesValue) return Failure{"option " + arg + " takes no value"};

@@ -19,7 +19,8 @@ struct Options {
   std::optional<ColorDepth> colors;      // --colors 16|256|truecolor
   bool headless = false;
   bool instant = false;
-  std::optional<std::string> screenshot;
+  // --screenshot FILE, each one given, in order; "-" is standard output.
+  std::vector<std::string> screenshots;
   std::optional<std::string> font;    // --font FILE: the PSF font of a .png screenshot
   std::optional<std::string> record;  // --record FILE: an asciicast v2 recording
   bool noHandover = false;
@@ -27,8 +28,9 @@ struct Options {
   bool version = false;
 };
 
-// "--name=value" gives a value inline, as does the next argument. A refusal is one line
-// naming the first argument at fault; the run then ends with the usage and status 2.
+// As getopt takes them: "--name=value" or "--name value" for a long option, "-Cvalue"
+// or "-C value" for a short one, and "--" ends the options. A refusal is one line naming
+// the first argument at fault; the run then ends with the usage and status 2.
 Result<Options> parseCommandLine(const std::vector<std::string>& arguments);
 
 // The synopsis, wrapped to 80 columns, and the display kinds; ends in a newline.

@@ -1,5 +1,6 @@
 #include "host/error_context.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -9,6 +10,8 @@
 
 #include "host/directory.h"
 #include "host/module_exec.h"
+#include "host/posix_file_system.h"
+#include "steps/article_shape.h"
 #include "steps/hand_over.h"
 
 namespace intro {
@@ -32,7 +35,31 @@ std::vector<std::uint8_t> moduleStart(FileSystem& files) {
   return start;
 }
 
+// Found as the file system finds files: the exact name, else ignoring case.
+bool isDirectoryHere(const std::string& name) {
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) {
+    const std::optional<std::string> other = findIgnoringCase(".", name);
+    if (!other || ::stat(other->c_str(), &st) != 0) return false;
+  }
+  return S_ISDIR(st.st_mode);
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> articleStart(FileSystem& files) {
+  std::vector<std::uint8_t> start;
+  FileSystem::OpenResult opened = files.openForReading("R2.ASC");
+  if (!opened.file) return start;
+  std::vector<std::uint8_t> buffer(kArticleLook);
+  while (start.size() < kArticleLook) {
+    const auto room = std::span(buffer).first(kArticleLook - start.size());
+    const InputFile::ReadResult r = opened.file->read(room);
+    if (r.failure || r.bytes == 0) break;
+    start.insert(start.end(), room.begin(), room.begin() + static_cast<std::ptrdiff_t>(r.bytes));
+  }
+  return start;
+}
 
 ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& host) {
   switch (error.position) {
@@ -62,8 +89,15 @@ ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& h
 ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host) {
   ErrorContext context;
   context.directory = currentDirectory().value_or(".");
-  if (errorStepOf(error) == ErrorStep::module)
-    context.moduleFault = moduleFaultOf(error, files, host);
+  const ErrorStep step = errorStepOf(error);
+  if (step == ErrorStep::module) context.moduleFault = moduleFaultOf(error, files, host);
+  if (step != ErrorStep::any && error.number == err::kPathAccessError) {
+    context.fileIsDirectory =
+        isDirectoryHere(step == ErrorStep::article ? "R2.ASC" : moduleFileName("MAIN"));
+  }
+  if (step == ErrorStep::article && error.number == err::kSubscriptOutOfRange) {
+    context.articleLinesCut = linesCutMadeTooMany(examineArticle(articleStart(files)));
+  }
   return context;
 }
 

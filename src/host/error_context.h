@@ -3,7 +3,9 @@
 // gathered from the machine once the run has ended: the directory the run worked in
 // and, for an error of the hand-over, what the module checks find in MAIN.TBC now.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
@@ -20,7 +22,14 @@ namespace intro {
 // more can be told.
 ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& host);
 
-// The current directory and, for an error raised at the hand-over, moduleFaultOf.
+// The start of R2.ASC (up to kArticleLook bytes, more than the intro ever reads), or
+// nothing when it cannot be read.
+inline constexpr std::size_t kArticleLook = 64 * 1024;
+std::vector<std::uint8_t> articleStart(FileSystem& files);
+
+// The current directory, for an error raised at the hand-over moduleFaultOf, for an
+// error of a file whether its name is a directory, and for a 21st line of the article
+// whether a cut long line made it.
 ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host);
 
 }  // namespace intro

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "capture/asciicast_output.h"
+#include "capture/atomic_file.h"
 #include "capture/font_files.h"
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
@@ -60,10 +61,13 @@ bool isSpecialFile(const std::string& path) {
 }  // namespace
 
 std::string outputNameError(const Options& options) {
-  if (options.screenshot && !screenshotFormatOf(*options.screenshot) &&
-      !isSpecialFile(*options.screenshot)) {
-    return "--screenshot " + *options.screenshot +
-           ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+  for (const std::string& shot : options.screenshots) {
+    if (shot == kStandardOutputName) continue;
+    if (namesDirectory(shot)) return "--screenshot " + shot + ": is a directory";
+    if (!screenshotFormatOf(shot) && !isSpecialFile(shot)) {
+      return "--screenshot " + shot +
+             ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+    }
   }
   if (options.record && !isGifRecording(*options.record) &&
       !isAsciicastRecording(*options.record) && !isSpecialFile(*options.record)) {
@@ -98,8 +102,9 @@ TickClock& OutputStack::clock() {
 }
 
 bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
-  const bool pngShot =
-      options.screenshot && screenshotFormatOf(*options.screenshot) == ScreenshotFormat::png;
+  const bool pngShot = std::any_of(
+      options.screenshots.begin(), options.screenshots.end(),
+      [](const std::string& shot) { return screenshotFormatOf(shot) == ScreenshotFormat::png; });
   const bool gifRecording = options.record && isGifRecording(*options.record);
   if (gifRecording) {
     if (const Result<void> gif = gifSupport(); !gif) {
@@ -126,10 +131,10 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
     }
     font = *loaded;
   }
-  if (options.screenshot) {
-    auto shot = std::make_unique<ScreenshotFile>(*options.screenshot,
-                                                 fileColorDepth(kind_, options.colors), font);
-    if (!add("screenshot", *options.screenshot, std::move(shot))) return false;
+  for (const std::string& path : options.screenshots) {
+    auto shot = std::make_unique<ScreenshotFile>(path, fileColorDepth(kind_, options.colors), font);
+    if (!add("screenshot", path, std::move(shot))) return false;
+    if (path == kStandardOutputName) shotOnStandardOutput_ = true;
   }
   if (gifRecording) {
     // The animation as a picture, in place of the terminal's bytes.
@@ -154,7 +159,8 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
   }
   // A relative name taken in -C's directory is not where the user would look for it.
   std::string elsewhere;
-  if (runDirectory_ && userDirectory_ && std::filesystem::path(path).is_relative()) {
+  if (runDirectory_ && userDirectory_ && path != kStandardOutputName &&
+      std::filesystem::path(path).is_relative()) {
     const auto went = (std::filesystem::path(*runDirectory_) / path).lexically_normal();
     const auto meant = (std::filesystem::path(*userDirectory_) / path).lexically_normal();
     if (went != meant) elsewhere = went.string();
@@ -216,27 +222,44 @@ std::vector<std::string> OutputStack::afterwords() const {
       lines.push_back(std::string(output.what) + " written to " + output.elsewhere);
     }
   }
+  lines.insert(lines.end(), notes_.begin(), notes_.end());
   return lines;
 }
 
 bool OutputStack::readyToHandOver() {
-  if (!completeFiles()) return false;
-  const std::vector<std::string> lines = afterwords();
-  if (lines.empty()) return true;
+  const bool alternateScreen = terminal_ && terminal_->caps().controls == TerminalControls::xterm;
   // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
   // module's screen will be.
-  if (!terminal_ || terminal_->caps().controls != TerminalControls::xterm) {
-    for (const std::string& line : lines) tell_(line);
-    return true;
+  if (!alternateScreen) {
+    const bool whole = completeFiles();
+    if (whole) {
+      for (const std::string& line : afterwords()) tell_(line);
+    }
+    return whole;
   }
   // The module takes the alternate screen as it is: the lines go to the normal screen,
   // where they stay after the run (with autowrap, so that they are not cut), and the
-  // final frame is drawn again in full.
-  session_->onNormalScreen([&] {
+  // final frame is drawn again in full. A screenshot on standard output is the terminal's
+  // too: it is completed there with them, not over the screen the module takes.
+  bool whole = true;
+  std::vector<std::string> lines;
+  const auto completeAndTell = [&] {
+    whole = completeFiles();
+    if (whole) lines = afterwords();
     for (const std::string& line : lines) tell_(line);
-  });
+  };
+  if (shotOnStandardOutput_) {
+    session_->onNormalScreen(completeAndTell);
+  } else {
+    whole = completeFiles();
+    if (whole) lines = afterwords();
+    if (lines.empty()) return whole;
+    session_->onNormalScreen([&] {
+      for (const std::string& line : lines) tell_(line);
+    });
+  }
   terminal_->redraw();
-  return true;
+  return whole;
 }
 
 int OutputStack::finish(const IntroOutcome& outcome) {

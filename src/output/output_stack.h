@@ -35,7 +35,7 @@ inline constexpr int kExitFailure = 1;
 using Tell = std::function<void(const std::string& line)>;
 
 // Why the output file names of `options` cannot be used (an ending that names no format
-// of theirs), for a usage error; empty when they can.
+// of theirs, a directory), for a usage error; empty when they can.
 std::string outputNameError(const Options& options);
 
 class OutputStack final : public Display {
@@ -62,6 +62,10 @@ class OutputStack final : public Display {
   TerminalCaps terminalCaps() const { return terminal_ ? terminal_->caps() : TerminalCaps{}; }
 
   void present(const TextScreen& screen, FrameKind kind) override;
+
+  // One more line for the user, told with the stack's own once the run is over or the
+  // main module is about to start.
+  void addAfterword(std::string line) { notes_.push_back(std::move(line)); }
 
   // Asked at the moment a main module would take the process over: completes every
   // output file and tells, on the normal screen, where they went and that the screen
@@ -103,6 +107,8 @@ class OutputStack final : public Display {
   std::optional<std::string> userDirectory_;
   std::optional<std::string> runDirectory_;
   std::vector<Output> outputs_;
+  std::vector<std::string> notes_;
+  bool shotOnStandardOutput_ = false;
   std::unique_ptr<TerminalSession> session_;
   std::unique_ptr<TerminalDisplay> terminal_;
   HeadlessDisplay nothing_;

@@ -32,6 +32,9 @@ constexpr std::array kMeanings = {
     ErrorMeaning{9, article,
                  "{file} in {dir} has more than the 20 lines the intro can hold; shorten the "
                  "article to 20 lines"},
+    ErrorMeaning{9, cutLines,
+                 "{file} in {dir} has a line of 255 bytes or more, which the intro cuts into "
+                 "lines of its own, more than the 20 it can hold; break the long lines"},
     ErrorMeaning{11, any,
                  "a division by zero {step}, which the intro's own values never cause; please "
                  "report it"},
@@ -83,6 +86,9 @@ constexpr std::array kMeanings = {
     ErrorMeaning{75, files,
                  "{file} in {dir} cannot be read: access is denied, or it is a directory or a "
                  "terminal; make it a readable file (chmod a+r {file})"},
+    ErrorMeaning{75, directory,
+                 "{file} in {dir} is a directory, not a file; put the magazine's {file} in its "
+                 "place, or give -C DIR for the magazine's directory"},
     ErrorMeaning{76, files,
                  "the name {file} does not lead to a file in {dir} (a part of the path is no "
                  "directory, or it is too long or loops); run the intro in the magazine's "
@@ -128,11 +134,15 @@ bool applies(ErrorStep row, ErrorStep step) {
     case any:
       return true;
     case files:
-      return step == article || step == module || step == foreignCode;
+      return step == article || step == module || step == foreignCode || step == cutLines ||
+             step == directory;
     case module:
       return step == module || step == foreignCode;
     case article:
+      return step == article || step == cutLines;
     case foreignCode:
+    case cutLines:
+    case directory:
       return row == step;
   }
   return false;
@@ -156,19 +166,20 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-std::string fileOf(ErrorStep step) {
-  if (step == article) return "R2.ASC";
+std::string fileOf(ErrorStep step, ErrorStep where) {
+  if (step == directory) step = where;
+  if (step == article || step == cutLines) return "R2.ASC";
   if (step == module || step == foreignCode) return moduleFileName("MAIN");
   return "the file";
 }
 
 std::string filled(std::string_view sentence, RunError error, const ErrorContext& context,
-                   ErrorStep step) {
+                   ErrorStep step, ErrorStep where) {
   const std::string found = context.moduleFault == ModuleFault::none
                                 ? std::string("its check failed")
                                 : std::string(describeModuleFault(context.moduleFault));
   const std::pair<std::string_view, std::string> values[] = {
-      {"{file}", fileOf(step)},
+      {"{file}", fileOf(step, where)},
       {"{dir}", printable(context.directory)},
       {"{step}", std::string(stepWords(error.position))},
       {"{found}", found},
@@ -208,6 +219,10 @@ std::string_view errorStepLabel(ErrorStep step) {
       return "at the hand-over";
     case foreignCode:
       return "code for another system";
+    case cutLines:
+      return "lines cut at 255 bytes";
+    case directory:
+      return "a directory";
   }
   return "";
 }
@@ -219,12 +234,19 @@ ErrorStep errorStepOf(RunError error) {
 }
 
 std::string explainError(RunError error, const ErrorContext& context) {
-  ErrorStep step = errorStepOf(error);
+  const ErrorStep where = errorStepOf(error);
+  ErrorStep step = where;
   if (step == module && error.number == err::kModuleNotFit &&
       context.moduleFault == ModuleFault::codeNotStartable) {
     step = foreignCode;
   }
-  return filled(meaningFor(error.number, step).sentence, error, context, step);
+  if (step == article && error.number == err::kSubscriptOutOfRange && context.articleLinesCut) {
+    step = cutLines;
+  }
+  if (step != any && error.number == err::kPathAccessError && context.fileIsDirectory) {
+    step = directory;
+  }
+  return filled(meaningFor(error.number, step).sentence, error, context, step, where);
 }
 
 }  // namespace intro

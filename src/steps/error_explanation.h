@@ -24,6 +24,8 @@ enum class ErrorStep {
   article,      // reading the article R2.ASC
   module,       // the hand-over to MAIN.TBC
   foreignCode,  // the hand-over, when MAIN.TBC holds code for another system
+  cutLines,     // reading the article, when a line cut at 255 bytes made more than 20
+  directory,    // opening R2.ASC or MAIN.TBC, when the name is a directory
 };
 
 // The row of the numbers the table does not hold.
@@ -49,6 +51,8 @@ std::string_view errorStepLabel(ErrorStep step);
 struct ErrorContext {
   std::string directory;                        // where the run looked for its files
   ModuleFault moduleFault = ModuleFault::none;  // what a look at MAIN.TBC found, if anything
+  bool fileIsDirectory = false;                 // the file of the failing step is a directory
+  bool articleLinesCut = false;                 // see linesCutMadeTooMany (article_shape.h)
 };
 
 // The step an error was raised in, from its code position (any when it is none of

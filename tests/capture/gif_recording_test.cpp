@@ -15,6 +15,7 @@ namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::partFilesIn;
 using testing::TempDir;
 
 struct DecodedFrame {
@@ -106,7 +107,7 @@ class GifRecorderTest : public ::testing::Test {
     }
     EXPECT_FALSE(recorder.failure());
     EXPECT_TRUE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(path.string() + ".part"));
+    EXPECT_TRUE(partFilesIn(path.parent_path()).empty());
     picture = decode(path);
   }
   IndexedImage raster(const TextScreen& screen, BlinkPhase phase = BlinkPhase::shown) {

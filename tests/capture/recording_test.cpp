@@ -16,6 +16,7 @@ namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::partFilesIn;
 using testing::slurp;
 using testing::TempDir;
 
@@ -53,7 +54,7 @@ TEST(Asciicast, RecorderWritesEachEventWithItsTime) {
   EXPECT_FALSE(recorder.failure());
   const std::string cast = slurp(path);
   EXPECT_TRUE(cast.ends_with("[0.000000, \"o\", \"one\"]\n[2.500000, \"o\", \"two\"]\n")) << cast;
-  EXPECT_FALSE(fs::exists(dir.path / "run.cast.part"));
+  EXPECT_TRUE(partFilesIn(dir.path).empty());
 }
 
 TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
@@ -65,7 +66,7 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
     EXPECT_TRUE(file.write("new, never committed").ok());
   }
   EXPECT_EQ(slurp(kept), "old");
-  EXPECT_FALSE(fs::exists(dir.path / "kept.txt.part"));
+  EXPECT_TRUE(partFilesIn(dir.path).empty());
 
   EXPECT_TRUE(writeFileAtomically(kept.string(), "new"));
   EXPECT_EQ(slurp(kept), "new");
@@ -100,6 +101,33 @@ TEST(AtomicFile, FailuresLeaveNoFileBehindAndKeepTheOldOne) {
     EXPECT_EQ(full.failure().what, "/dev/full: No space left on device");
     EXPECT_FALSE(fs::exists("/dev/full.part"));
   }
+}
+
+TEST(AtomicFile, TwoWritersOfOneNameHaveAPartFileEachAndTheLaterRenameWins) {
+  TempDir dir;
+  const std::string path = (dir.path / "shot.txt").string();
+  AtomicFile first(path);
+  AtomicFile second(path);
+  ASSERT_FALSE(first.failure());
+  ASSERT_FALSE(second.failure());
+  EXPECT_EQ(partFilesIn(dir.path).size(), 2u);
+  first.write("first");
+  second.write("second");
+  EXPECT_TRUE(first.commit());
+  EXPECT_EQ(slurp(path), "first");
+  EXPECT_TRUE(second.commit());
+  EXPECT_EQ(slurp(path), "second");
+  EXPECT_TRUE(partFilesIn(dir.path).empty());
+}
+
+TEST(AtomicFile, ADirectoryIsRefusedAsOne) {
+  TempDir dir;
+  for (const std::string& path : {dir.path.string(), (dir.path / "none").string() + "/"}) {
+    AtomicFile file(path);
+    ASSERT_TRUE(file.failure()) << path;
+    EXPECT_EQ(file.failure()->what, path + ": Is a directory");
+  }
+  EXPECT_TRUE(partFilesIn(dir.path).empty());
 }
 
 }  // namespace

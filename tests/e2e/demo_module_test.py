@@ -121,12 +121,37 @@ class DemoModuleTest(unittest.TestCase):
     def test_keys_are_shown_by_name(self):
         cases = [(b"\r", "key Enter"), (b"\n", "key Enter"), (b"\x1b", "key Esc"),
                  (b"\t", "key Tab"), (b"\x7f", "key Backspace"), (b" ", "key Space"),
-                 (b"k", "key 'k'"), (b"\x01", "key 0x01"), (b"", "no key (end of input)")]
+                 (b"k", "key 'k'"), (b"\x01", "key 0x01"), (b"", "no key (end of input)"),
+                 (b"\x1b[A", "key Up"), (b"\x1bOP", "key F1"), (b"\x1b[15~", "key F5"),
+                 (b"\x1b[1;5D", "key Ctrl+Left"), ("é".encode(), "key 'é'")]
         for typed, name in cases:
             with self.subTest(name):
                 done = harness.run_intro(handover=True, input=typed, timeout=30)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertTrue(done.stdout.decode().endswith("; " + name + "\n"), done.stdout)
+
+    def test_a_key_sequence_is_read_whole_and_nothing_of_it_reaches_the_shell(self):
+        # What the next program on the terminal (the shell) would read once the module
+        # has ended, read without waiting for a line.
+        leftover = ("import os, select, termios; a = termios.tcgetattr(0); "
+                    "a[3] &= ~termios.ICANON; termios.tcsetattr(0, termios.TCSANOW, a); "
+                    "r = select.select([0], [], [], 0.5)[0]; "
+                    "print('LEFT', repr(os.read(0, 100) if r else b''))")
+        script = f'{shlex.join(in_terminal())}; exec "$1" -c "$2"'
+        argv = ["sh", "-c", script, "sh", sys.executable, leftover]
+        cases = [("Up at the prompt", [(PROMPT, b"\x1b[A")], "Up"),
+                 ("F1 at the prompt", [(PROMPT, b"\x1bOP")], "F1"),
+                 ("é at the prompt", [(PROMPT, "é".encode())], "'\x82'"),
+                 ("Delete typed during the intro", [(FRAME_END, b"\x1b[3~")], "Delete")]
+        for what, steps, shown in cases:
+            with self.subTest(what):
+                out, status, _ = self.run_module(steps, argv=argv)
+                self.assertEqual(os.WEXITSTATUS(status), 0)
+                screen = vt.Screen()
+                screen.feed(out[:out.rfind(LEAVE) + len(LEAVE)])
+                self.assertIn(f"Got key {shown}. Goodbye.",
+                              screen.text(screen.snapshots[-1]).replace("\u00e9", "\x82"))
+                self.assertIn(b"LEFT b''", out)
 
     def test_a_40x10_terminal_still_shows_how_to_end_the_module(self):
         out, status, typist = self.run_module([(PROMPT, b"q")], rows=10, columns=40)

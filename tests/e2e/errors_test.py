@@ -35,9 +35,14 @@ class ErrorsTest(harness.DiskTest):
     def test_an_article_that_is_a_directory_and_one_too_long(self):
         os.mkdir(self.path("R2.ASC"))
         self.check("Error 75  at pgm-ctr: 512",
-                   f"R2.ASC in {self.dir} cannot be read: access is denied, or it is a "
-                   "directory or a terminal; make it a readable file (chmod a+r R2.ASC)")
+                   f"R2.ASC in {self.dir} is a directory, not a file; put the magazine's "
+                   "R2.ASC in its place, or give -C DIR for the magazine's directory")
         os.rmdir(self.path("R2.ASC"))
+        os.mkdir(self.path("r2.asc"))
+        self.check("Error 75  at pgm-ctr: 512",
+                   f"R2.ASC in {self.dir} is a directory, not a file; put the magazine's "
+                   "R2.ASC in its place, or give -C DIR for the magazine's directory")
+        os.rmdir(self.path("r2.asc"))
         self.write("R2.ASC", b"".join(b"line %d\r\n" % n for n in range(21)))
         self.check("Error 9  at pgm-ctr: 544",
                    f"R2.ASC in {self.dir} has more than the 20 lines the intro can hold; "

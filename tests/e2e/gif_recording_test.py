@@ -16,7 +16,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
 import harness  # noqa: E402
-from harness import DISK, run_intro  # noqa: E402
+from harness import DISK, part_files, run_intro  # noqa: E402
 
 SKIP = 77
 DECODER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "gif_decoder")
@@ -90,7 +90,7 @@ class GifRecordingTest(unittest.TestCase):
         gif, shot = self.path("intro.gif"), self.path("intro.png")
         done = self.record("intro.gif", "--screenshot", shot)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertFalse(os.path.exists(gif + ".part"))
+        self.assertEqual(part_files(gif), [])
         info, last = decode(gif)
         self.check_picture(info, last, shot, expected_delays(FRAME_TICKS))
 
@@ -125,7 +125,7 @@ class GifRecordingTest(unittest.TestCase):
         if b"no GIF support" in done.stderr or b"console font" in done.stderr:
             self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertFalse(os.path.exists(gif + ".part"))
+        self.assertEqual(part_files(gif), [])
         info, last = decode(gif)
         self.check_picture(info, last, shot, expected_delays(FRAME_TICKS))
 
@@ -146,7 +146,7 @@ class GifRecordingTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"cannot write recording " + full.encode(), done.stderr)
         self.assertFalse(os.path.exists(full))
-        self.assertFalse(os.path.exists(full + ".part"))
+        self.assertEqual(part_files(full), [])
 
     def test_missing_font_is_a_clear_error(self):
         done = self.record("none.gif", "--font", self.path("no-such-font.psf.gz"))

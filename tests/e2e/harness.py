@@ -98,6 +98,13 @@ def run_in_pty(argv, env_extra=None, timeout=60):
     return out, status
 
 
+def part_files(path):
+    """The part files of the output file `path` beside it (NAME.PID.part and the like)."""
+    folder, name = os.path.split(path)
+    return sorted(f for f in os.listdir(folder or ".")
+                  if f.startswith(name + ".") and f.endswith(".part"))
+
+
 def once(action):
     """An on_output callback that runs `action` once, when the first frame is out."""
     done = []

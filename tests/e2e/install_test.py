@@ -1,9 +1,12 @@
-"""`cmake --install` into a DESTDIR puts exactly both programs, both manual pages and the
-sample disk in place, the pages naming the disk where this install put it, and the
-installed intro plays the installed disk; `cpack -G DEB` makes a package of the same
-files that declares the libraries it needs (skipped where cpack, dpkg-deb or
-dpkg-shlibdeps is missing)."""
+"""`cmake --install` into a DESTDIR puts exactly both programs, both manual pages, the
+documentation, bash completion and the sample disk in place, the pages naming the disk
+where this install put it, and the installed intro plays the installed disk; every
+EXAMPLES line of both installed pages works as written against an installed prefix;
+`cpack -G DEB` makes a package of the same files that declares the libraries it needs,
+with a description of plain lines, that lintian finds no error in (skipped where cpack,
+dpkg-deb, dpkg-shlibdeps or lintian is missing)."""
 
+import gzip
 import os
 import shutil
 import subprocess
@@ -18,9 +21,33 @@ CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
 CPACK = os.environ.get("CPACK_COMMAND", "cpack")
 
 FILES = {
-    "bin/intro", "bin/intro-module", "share/man/man1/intro.1", "share/man/man1/intro-module.1",
-    "share/intro/disk/R2.ASC", "share/intro/disk/MAIN.TBC",
+    "bin/intro", "bin/intro-module", "share/man/man1/intro.1.gz",
+    "share/man/man1/intro-module.1.gz", "share/intro/disk/R2.ASC", "share/intro/disk/MAIN.TBC",
+    "share/doc/intro/copyright", "share/doc/intro/changelog.gz", "share/doc/intro/README.md",
+    "share/doc/intro/hand-over.md", "share/bash-completion/completions/intro",
+    "share/bash-completion/completions/intro-module",
 }
+PROMPT = b"Press a key to end."
+# The script an EXAMPLES line packs: it reads the hand-over block as the page says.
+MY_MODULE = "#!/bin/sh\nhead -c 18 <&3 | od -An -tx1\n"
+
+
+def page_text(path):
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        return f.read()
+
+
+def example_lines(page):
+    """The command lines of the page's EXAMPLES section: its .RS blocks, line by line."""
+    lines, section, block = [], None, False
+    for line in page.splitlines():
+        if line.startswith(".SH"):
+            section = line[4:]
+        elif section == "EXAMPLES" and line in (".RS", ".RE"):
+            block = line == ".RS"
+        elif section == "EXAMPLES" and block and not line.startswith("."):
+            lines.append(line.replace("\\-", "-"))
+    return lines
 
 
 def files_under(root):
@@ -45,12 +72,13 @@ class InstallTest(harness.DiskTest):
             with self.subTest(prefix):
                 root = self.install(prefix)
                 self.assertEqual(files_under(root), FILES)
-                for page in ("intro.1", "intro-module.1"):
-                    with open(os.path.join(root, "share/man/man1", page), encoding="utf-8") as f:
-                        text = f.read()
-                    self.assertIn(f"{prefix}/share/intro/disk", text, page)
+                for page in ("intro.1.gz", "intro-module.1.gz"):
+                    text = page_text(os.path.join(root, "share/man/man1", page))
+                    text = text.replace("\\-", "-")
+                    self.assertTrue(f"{prefix}/share/intro/disk" in text, page)
+                    self.assertTrue(f"{prefix}/share/doc/intro/hand-over.md" in text, page)
                     if prefix != "/usr":
-                        self.assertNotIn("/usr/share/intro/disk", text, page)
+                        self.assertFalse("/usr/share/intro/disk" in text, page)
                 disk = os.path.join(root, "share/intro/disk")
                 played = subprocess.run([os.path.join(root, "bin/intro"), "-C", disk,
                                          "--headless", "--instant", "--no-handover"],
@@ -60,6 +88,64 @@ class InstallTest(harness.DiskTest):
                                             os.path.join(disk, "MAIN.TBC")],
                                            capture_output=True, text=True)
                 self.assertIn("result: fit to start", inspected.stdout)
+
+    def test_bash_completes_both_programs(self):
+        if not shutil.which("bash"):
+            self.skipTest("no bash on this machine")
+        root = self.install("/usr")
+        completions = os.path.join(root, "share/bash-completion/completions")
+        rows = [("intro", "_intro", ["intro", "--disp"], ["--display"]),
+                ("intro", "_intro", ["intro", "--display", "ega"], ["ega", "ega-mono"]),
+                ("intro", "_intro", ["intro", "--colors", ""], ["16", "256", "truecolor"]),
+                ("intro-module", "_intro_module", ["intro-module", "in"], ["inspect"]),
+                ("intro-module", "_intro_module", ["intro-module", "pack", "--cop"],
+                 ["--coprocessor"])]
+        for program, function, words, expected in rows:
+            with self.subTest(" ".join(words)):
+                script = (f'source "$1"; COMP_WORDS=({" ".join(repr(w) for w in words)}); '
+                          f'COMP_CWORD={len(words) - 1}; {function}; '
+                          'printf "%s\\n" "${COMPREPLY[@]}"')
+                done = subprocess.run(["bash", "-c", script, "bash",
+                                       os.path.join(completions, program)],
+                                      capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.stderr, "")
+                self.assertEqual(sorted(done.stdout.split()), expected)
+
+    def test_every_example_of_both_installed_pages_works_as_written(self):
+        prefix = os.path.join(self.dir, "usr")
+        done = subprocess.run([CMAKE, "--install", BUILD, "--prefix", prefix],
+                              capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        work = os.path.join(self.dir, "work")
+        os.mkdir(work)
+        with open(os.path.join(work, "my-module.sh"), "w", encoding="utf-8") as f:
+            f.write(MY_MODULE)
+        env = {"PATH": os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
+               "PWD": work}
+        for page in ("intro.1.gz", "intro-module.1.gz"):
+            lines = example_lines(page_text(os.path.join(prefix, "share/man/man1", page)))
+            self.assertGreaterEqual(len(lines), 3, page)
+            for line in lines:
+                with self.subTest(line):
+                    tool = line.split()[0]
+                    if not shutil.which(tool, path=env["PATH"]):
+                        self.skipTest(f"no {tool} on this machine")
+                    # In a terminal, as a reader of the page would type it; the demo
+                    # module at the end of a played intro gets a key.
+                    pid, master = harness.spawn(["sh", "-c", line], env_extra=env,
+                                                child_setup=lambda: os.chdir(work))
+                    typed = []
+
+                    def type_a_key(out):
+                        if not typed and PROMPT in out:
+                            typed.append(True)
+                            os.write(master, b"q")
+
+                    out, status, _ = harness.run(pid, master, type_a_key, timeout=60)
+                    self.assertEqual(os.waitstatus_to_exitcode(status), 0,
+                                     out.decode("utf-8", "replace")[-2000:])
+        for made in ("screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"):
+            self.assertTrue(os.path.isfile(os.path.join(work, made)), made)
 
     def test_a_debian_package_declares_its_dependencies(self):
         missing = [tool for tool in (CPACK, "dpkg-deb", "dpkg-shlibdeps")
@@ -87,6 +173,17 @@ class InstallTest(harness.DiskTest):
         packed = {line.split()[-1].lstrip("./") for line in listing.splitlines()
                   if not line.startswith("d")}
         self.assertEqual(packed, {"usr/" + f for f in FILES})
+        description = subprocess.run(["dpkg-deb", "-f", deb, "Description"],
+                                     capture_output=True, text=True, check=True).stdout
+        for line in description.splitlines()[1:]:
+            self.assertFalse(line.startswith(" ;"), description)
+            self.assertLessEqual(len(line), 80, line)
+        if not shutil.which("lintian"):
+            self.skipTest("no lintian on this machine (Debian: lintian)")
+        checked = subprocess.run(["lintian", "--allow-root", deb], capture_output=True,
+                                 text=True, timeout=300)
+        errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]
+        self.assertEqual(errors, [], checked.stdout + checked.stderr)
 
 
 if __name__ == "__main__":

@@ -172,7 +172,7 @@ class OutputFilesTest(unittest.TestCase):
         done = subprocess.run(harness.intro_command("--record", cast, "--screenshot", shot, handover=True), capture_output=True, env=env,
                               stdin=subprocess.DEVNULL, timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertFalse(os.path.exists(cast + ".part"))
+        self.assertEqual(harness.part_files(cast), [])
         _, events = read_cast(cast)
         screen = vt.Screen()
         screen.feed("".join(e[2] for e in events).encode("utf-8"))
@@ -206,7 +206,7 @@ class OutputFilesTest(unittest.TestCase):
         self.assertEqual(done.returncode, 1)
         self.assertIn(b"cannot write recording " + cast.encode(), done.stderr)
         self.assertFalse(os.path.exists(cast))
-        self.assertFalse(os.path.exists(cast + ".part"))
+        self.assertEqual(harness.part_files(cast), [])
 
     def test_recording_on_a_small_terminal_holds_the_whole_screen(self):
         for rows, columns in ((24, 80), (20, 60)):

@@ -112,8 +112,9 @@ class SignalTest(unittest.TestCase):
                         pid, master = harness.spawn(argv, child_setup=no_core_dumps)
                         out, status = drain_until(pid, master, time.monotonic() + 0.5)
                         self.assertIsNone(status, f"{what}: still running")
-                        self.assertTrue(os.path.exists(os.path.join(work, "run.cast.part")),
-                                        f"{what}: the recording is being written")
+                        self.assertEqual(harness.part_files(os.path.join(work, "run.cast")),
+                                         [f"run.cast.{pid}.part"],
+                                         f"{what}: the recording is being written")
                         os.kill(pid, sig)
                         _, status, _ = harness.run(pid, master)
                         self.assertTrue(os.WIFSIGNALED(status), f"{what}: status {status}")

@@ -14,7 +14,7 @@ TEST(CommandLine, OptionsAndRefusals) {
   EXPECT_EQ(ok->display, DisplayKind::cga);
   EXPECT_EQ(ok->colors, ColorDepth::xterm256);
   EXPECT_TRUE(ok->instant && ok->headless && ok->noHandover);
-  EXPECT_EQ(ok->screenshot, "a.bin");
+  EXPECT_EQ(ok->screenshots, std::vector<std::string>{"a.bin"});
   EXPECT_EQ(ok->font, "f.psf.gz");
   EXPECT_EQ(ok->record, "run.cast");
 
@@ -40,11 +40,43 @@ TEST(CommandLine, EachRefusalNamesTheArgumentAtFault) {
       {{"--record", ""}, "--record needs a file name"},
       {{"--font="}, "--font needs a file name"},
       {{"--headless", "--bogus", "--display"}, "unknown option --bogus"},
+      {{"-Xdisk"}, "unknown option -X"},
+      {{"-"}, "unexpected argument '-'"},
+      {{"--", "file"}, "unexpected argument 'file'"},
+      {{"-hx"}, "option -h takes no value"},
   };
   for (const auto& [args, error] : cases) {
     const Result<Options> parsed = parseCommandLine(args);
     ASSERT_FALSE(parsed) << error;
     EXPECT_EQ(parsed.failure().what, error);
+  }
+}
+
+TEST(CommandLine, TakesTheFormsGetoptTakes) {
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> directory;
+    std::vector<std::string> screenshots;
+  };
+  const Case cases[] = {
+      {{"-C", "disk"}, "disk", {}},
+      {{"-Cdisk"}, "disk", {}},
+      {{"-C", "-disk"}, "-disk", {}},
+      {{"-C-disk"}, "-disk", {}},
+      {{"--screenshot=a.png"}, std::nullopt, {"a.png"}},
+      {{"--screenshot", "a.png"}, std::nullopt, {"a.png"}},
+      {{"--screenshot=a=b.txt"}, std::nullopt, {"a=b.txt"}},
+      {{"--screenshot", "-"}, std::nullopt, {"-"}},
+      {{"--screenshot", "a.png", "--screenshot=b.txt", "--screenshot", "-"},
+       std::nullopt,
+       {"a.png", "b.txt", "-"}},
+      {{"-Cdisk", "--"}, "disk", {}},
+  };
+  for (const Case& c : cases) {
+    const Result<Options> parsed = parseCommandLine(c.args);
+    ASSERT_TRUE(parsed) << c.args[0] << ": " << parsed.failure().what;
+    EXPECT_EQ(parsed->directory, c.directory) << c.args[0];
+    EXPECT_EQ(parsed->screenshots, c.screenshots) << c.args[0];
   }
 }
 

@@ -17,6 +17,7 @@ namespace intro {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::partFilesIn;
 using testing::slurp;
 using testing::TempDir;
 
@@ -55,7 +56,7 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
   auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
   ASSERT_NE(stack, nullptr);
   EXPECT_FALSE(stack->session());
-  EXPECT_TRUE(fs::exists(*options.record + ".part")) << "made before the first frame";
+  EXPECT_EQ(partFilesIn(dir.path).size(), 1u) << "made before the first frame";
   TextScreen screen;
   stack->present(screen, FrameKind::beforeWait);
   screen.printText("Hello");
@@ -63,7 +64,7 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
   EXPECT_FALSE(fs::exists(*options.record)) << "not yet complete";
   EXPECT_TRUE(stack->readyToHandOver());
   EXPECT_TRUE(fs::exists(*options.record)) << "there before a main module takes over";
-  EXPECT_FALSE(fs::exists(*options.record + ".part"));
+  EXPECT_TRUE(partFilesIn(dir.path).empty());
   EXPECT_TRUE(told.lines.empty());
   const std::string cast = slurp(*options.record);
   EXPECT_EQ(cast.rfind("{\"version\": 2, \"width\": 80, \"height\": 25,", 0), 0u) << cast;
@@ -82,18 +83,18 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
 TEST(OutputStack, AFileThatCannotBeMadeIsRefusedBeforeTheFirstFrame) {
   TempDir dir;
   Options options = headlessOptions();
-  options.screenshot = (dir.path / "missing" / "shot.txt").string();
+  options.screenshots = {(dir.path / "missing" / "shot.txt").string()};
   Told told;
   EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
   ASSERT_EQ(told.lines.size(), 1u);
   EXPECT_EQ(told.lines[0],
-            "cannot write screenshot " + *options.screenshot + ": No such file or directory");
+            "cannot write screenshot " + options.screenshots[0] + ": No such file or directory");
 }
 
 TEST(OutputStack, AFileThatFailsAtTheEndStopsTheHandOverAndIsToldOnce) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   Options options = headlessOptions();
-  options.screenshot = "/dev/full";
+  options.screenshots = {"/dev/full"};
   Told told;
   auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
   ASSERT_NE(stack, nullptr);
@@ -110,15 +111,24 @@ TEST(OutputStack, OutputNamesWithAnEndingOfNoFormatAreAUsageError) {
       {"a.bin", "a.cast"}, {"a.TXT", "a.GIF"}, {"a.htm", std::nullopt}, {std::nullopt, "r.Cast"}};
   for (const auto& [shot, record] : fine) {
     Options options;
-    options.screenshot = shot;
+    if (shot) options.screenshots = {*shot};
     options.record = record;
     EXPECT_EQ(outputNameError(options), "") << shot.value_or("-") << " " << record.value_or("-");
   }
   Options options;
-  options.screenshot = "x.jpg";
+  options.screenshots = {"-", "a.bin", "-"};
+  EXPECT_EQ(outputNameError(options), "") << "standard output, twice";
+  options.screenshots = {"a.bin", "x.jpg"};
   EXPECT_EQ(outputNameError(options),
             "--screenshot x.jpg: unknown ending (known: .bin .ans .html .png .txt)");
-  options.screenshot.reset();
+  TempDir dir;
+  for (const std::string& directory : {dir.path.string(), (dir.path / "shot.txt").string() + "/",
+                                       (dir.path / "made.txt").string()}) {
+    fs::create_directories(dir.path / "made.txt");
+    options.screenshots = {directory};
+    EXPECT_EQ(outputNameError(options), "--screenshot " + directory + ": is a directory");
+  }
+  options.screenshots.clear();
   options.record = "x.json";
   EXPECT_EQ(outputNameError(options), "--record x.json: unknown ending (known: .cast .gif)");
 }
@@ -126,7 +136,7 @@ TEST(OutputStack, OutputNamesWithAnEndingOfNoFormatAreAUsageError) {
 TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
   TempDir dir;
   Options options = headlessOptions();
-  options.screenshot = (dir.path / "shot.bin").string();
+  options.screenshots = {(dir.path / "shot.bin").string()};
   Told told;
   auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
   ASSERT_NE(stack, nullptr);
@@ -137,13 +147,13 @@ TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
   EXPECT_EQ(stack->finish(outcome), kExitFailure);
   ASSERT_EQ(told.lines.size(), 1u);
   EXPECT_NE(told.lines[0].find("53"), std::string::npos) << told.lines[0];
-  EXPECT_EQ(fs::file_size(*options.screenshot), 4000u);
+  EXPECT_EQ(fs::file_size(options.screenshots[0]), 4000u);
 }
 
 TEST(OutputStack, AMissingFontRefusesTheRunBeforeAnyFileIsMade) {
   TempDir dir;
   Options options = headlessOptions();
-  options.screenshot = (dir.path / "shot.png").string();
+  options.screenshots = {(dir.path / "shot.png").string()};
   options.font = (dir.path / "no-such-font.psf").string();
   options.record = (dir.path / "run.cast").string();
   Told told;

@@ -82,6 +82,18 @@ TEST(ErrorExplanation, SaysWhatEachErrorMeansForThisRun) {
        kIn,
        "R2.ASC in /media/disk has more than the 20 lines the intro can hold; shorten the "
        "article to 20 lines"},
+      {{9, pos::kArticleStore},
+       ErrorContext{"/media/disk", ModuleFault::none, false, true},
+       "R2.ASC in /media/disk has a line of 255 bytes or more, which the intro cuts into lines "
+       "of its own, more than the 20 it can hold; break the long lines"},
+      {{75, pos::kArticleOpen},
+       ErrorContext{"/media/disk", ModuleFault::none, true, false},
+       "R2.ASC in /media/disk is a directory, not a file; put the magazine's R2.ASC in its place, "
+       "or give -C DIR for the magazine's directory"},
+      {{75, pos::kModuleOpen},
+       ErrorContext{"/media/disk", ModuleFault::none, true, false},
+       "MAIN.TBC in /media/disk is a directory, not a file; put the magazine's MAIN.TBC in its "
+       "place, or give -C DIR for the magazine's directory"},
       {{75, pos::kArticleOpen},
        kIn,
        "R2.ASC in /media/disk cannot be read: access is denied, or it is a directory or a "

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace intro::testing {
 
@@ -27,6 +28,16 @@ inline std::string slurp(const std::filesystem::path& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// The part files (NAME.PID.part) in `dir`, which a finished file leaves none of.
+inline std::vector<std::string> partFilesIn(const std::filesystem::path& dir) {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    const std::string name = entry.path().filename().string();
+    if (name.ends_with(".part")) found.push_back(name);
+  }
+  return found;
 }
 
 }  // namespace intro::testing

@@ -31,6 +31,12 @@ TEST(ModuleToolArguments, AcceptsTheDocumentedFormsAndNamesWhatIsWrong) {
        "--signature needs a number from 0 to 65535 (0x0464 is ours)"},
       {{"pack", "--code", "c", "-o", "M", "--fast"}, "unknown option '--fast' for pack"},
       {{"inspect"}, "inspect needs exactly one module file"},
+      {{"--version"}, ""},
+      {{"--version", "x"}, "--version takes no arguments"},
+      {{"pack", "--code=c", "-oM"}, ""},
+      {{"pack", "--code=c", "--output=M", "--memory=64", "--signature=0x0464"}, ""},
+      {{"pack", "--code=c", "-o", "M", "--coprocessor=1"}, "option --coprocessor takes no value"},
+      {{"pack", "--code=", "-oM"}, "pack needs --code FILE"},
   };
   for (const Case& c : cases) {
     const Result<Command> parsed = parseArguments(c.args);
@@ -44,6 +50,13 @@ TEST(ModuleToolArguments, AcceptsTheDocumentedFormsAndNamesWhatIsWrong) {
   EXPECT_EQ(full->pack.signature, 0x0465);
   EXPECT_TRUE(full->pack.coprocessor);
   EXPECT_EQ(full->pack.text, "t");
+  const Result<Command> joined =
+      parseArguments({"pack", "--code=c.sh", "-oMAIN.TBC", "--memory=64"});
+  ASSERT_TRUE(joined);
+  EXPECT_EQ(joined->pack.code, "c.sh");
+  EXPECT_EQ(joined->pack.output, "MAIN.TBC");
+  EXPECT_EQ(joined->pack.memoryKiB, 64u);
+  EXPECT_EQ(parseArguments({"--version"})->kind, Command::Kind::version);
 }
 
 TEST(ModuleToolPack, DefaultsTheMemoryToWhatThePartsOccupy) {

@@ -2,6 +2,7 @@
 // kind, pixel for pixel: the sample on every display kind, the hostile-markup article,
 // a 21-line article (error 9) and a missing one (error 53).
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
@@ -19,9 +20,14 @@ before(async () => {
   disks.hostile = makeDisk(HOSTILE_ARTICLE);
   disks.long = makeDisk(TWENTY_ONE_LINES);
   disks.missing = makeDisk(null);
+  // The sample as an editor of today saves it: LF line ends (dos2unix's doing).
+  disks.lf = makeDisk(execFileSync('dos2unix', { input: fs.readFileSync(path.join(DISK, 'R2.ASC')) }));
+  disks.cut = makeDisk(Buffer.from(`${'line\r\n'.repeat(19)}${'x'.repeat(600)}\r\n`));
   server = await serve(SITE, {
     '/tests/hostile/R2.ASC': path.join(disks.hostile, 'R2.ASC'),
     '/tests/long/R2.ASC': path.join(disks.long, 'R2.ASC'),
+    '/tests/lf/R2.ASC': path.join(disks.lf, 'R2.ASC'),
+    '/tests/cut/R2.ASC': path.join(disks.cut, 'R2.ASC'),
   });
   chromium = await launch();
 });
@@ -62,6 +68,18 @@ test('the hostile-markup article', () =>
 test('a 21-line article ends in error 9', () =>
   compare('?article=/tests/long/R2.ASC&display=cga', disks.long, 'cga',
     { state: 'error', status: /^Error 9 {2}at pgm-ctr: \d+ \(the article has more than 20 lines\)$/ }));
+
+test('an article with LF line ends plays by the DOS rules and says how to convert it', () =>
+  compare('?article=tests/lf/R2.ASC', disks.lf, 'vga', {
+    state: 'done',
+    status: /^tests\/lf\/R2\.ASC: the title screen is complete\. R2\.ASC: LF line ends, not CR LF; convert: unix2dos\.$/,
+  }));
+
+test('an error 9 of a cut long line says so', () =>
+  compare('?article=tests/cut/R2.ASC', disks.cut, 'vga', {
+    state: 'error',
+    status: /^Error 9 {2}at pgm-ctr: \d+ \(a line of 255 bytes or more was cut into more than the 20 lines the article can hold\) R2\.ASC: a 600-byte line, cut at 255; split long lines\.$/,
+  }));
 
 test('a missing article ends in error 53', () =>
   compare('?article=tests/none/R2.ASC', disks.missing, 'vga', {

@@ -13,6 +13,7 @@
 #include "raster/vga_raster.h"
 #include "render/palette.h"
 #include "runtime/fatal_report.h"
+#include "steps/article_shape.h"
 #include "web/browser_run.h"
 
 namespace {
@@ -26,6 +27,8 @@ BrowserRun run;
 // A monochrome display shows its cells by the monochrome rule, as its .png does.
 ColorDepth runDepth = ColorDepth::truecolor;
 std::string report;
+std::string adviceOnArticle;
+bool articleLinesCut = false;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
 std::vector<std::uint32_t> rgba;
 
@@ -74,6 +77,9 @@ int intro_run(std::int32_t size) {
   if (size >= 0)
     article.emplace(input.begin(), input.begin() + std::min<std::size_t>(size, input.size()));
   run = runInBrowser(article, displayKind);
+  const ArticleShape shape = article ? examineArticle(*article) : ArticleShape{};
+  adviceOnArticle = articleAdvice(shape);
+  articleLinesCut = linesCutMadeTooMany(shape);
   runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
   report.clear();
   if (run.outcome.end == IntroOutcome::End::fatalError) {
@@ -123,6 +129,16 @@ int intro_error_number() {
 }
 const char* intro_report() {
   return report.c_str();
+}
+
+// How the article was written where it is not as the intro reads it (LF line ends,
+// UTF-8, long lines) and how to convert it; empty when it is.
+const char* intro_article_advice() {
+  return adviceOnArticle.c_str();
+}
+// 1 when a long line cut into several made more than the 20 lines the article can hold.
+int intro_article_lines_cut() {
+  return articleLinesCut ? 1 : 0;
 }
 
 // The 18 bytes the main module would have been handed; all zero when the run did not

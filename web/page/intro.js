@@ -33,6 +33,7 @@
     15: 'an article line is too long',
     53: 'file not found',
   };
+  const CUT_LINES_MEANING = 'a line of 255 bytes or more was cut into more than the 20 lines the article can hold';
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d');
@@ -123,11 +124,12 @@
   }
 
   function finish(run) {
+    const advice = run.advice ? ` ${run.advice}.` : '';
     if (run.failed) {
-      const meaning = ERROR_MEANINGS[run.errorNumber];
-      say(`${run.report}${meaning ? ` (${meaning})` : ''}${run.why ? `: ${run.why}` : ''}`, true);
+      const meaning = run.errorNumber === 9 && run.linesCut ? CUT_LINES_MEANING : ERROR_MEANINGS[run.errorNumber];
+      say(`${run.report}${meaning ? ` (${meaning})` : ''}${run.why ? `: ${run.why}` : ''}${advice}`, true);
     } else {
-      say(`${run.label}: the title screen is complete.`);
+      say(`${run.label}: the title screen is complete.${advice}`);
       showHandOver();
       setState('done');
     }
@@ -180,6 +182,8 @@
       failed: wasm.intro_failed() === 1,
       errorNumber: wasm.intro_error_number(),
       report: cString(wasm.intro_report()),
+      advice: cString(wasm.intro_article_advice()),
+      linesCut: wasm.intro_article_lines_cut() === 1,
     };
     for (let i = 0; i < count; i += 1) {
       const tick = wasm.intro_frame_tick(i);

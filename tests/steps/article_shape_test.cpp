@@ -1,0 +1,125 @@
+#include "steps/article_shape.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace intro {
+namespace {
+
+std::span<const std::uint8_t> bytesOf(const std::string& text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string lines(int n, const std::string& end, std::size_t width = 10) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += std::string(width, 'a') + end;
+  return out;
+}
+
+TEST(ArticleShape, TellsLineEndsCharacterSetAndLongLines) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool lf;
+    bool utf8;
+    std::size_t longest;
+    int editorLines;
+    int linesRead;
+  };
+  const Case cases[] = {
+      {"CR LF, code page 437", "Een\r\nTw\x82\r\n", false, false, 3, 2, 2},
+      {"empty", "", false, false, 0, 0, 0},
+      {"LF line ends", "one\ntwo\nthree\n", true, false, 5, 3, 1},
+      {"a last line without line end", "one\ntwo", true, false, 3, 2, 1},
+      {"CR alone", "one\rtwo\r", false, false, 3, 2, 2},
+      {"extra LF after CR LF are skipped, not line ends", "one\r\n\n\ntwo", false, false, 3, 2, 2},
+      {"one stray LF among CR LF", "one\r\ntw\no\r\n", true, false, 3, 3, 2},
+      {"UTF-8", "caf\xC3\xA9\r\n", false, true, 5, 1, 1},
+      {"UTF-8 of three and four bytes", "\xE2\x94\x80 \xF0\x9F\x98\x80\r\n", false, true, 8, 1, 1},
+      {"the UTF-8 byte order mark", "\xEF\xBB\xBFplain\r\n", false, true, 8, 1, 1},
+      {"code page 437 that is no UTF-8", "\x82\xC4\xC4\xB3\r\n", false, false, 4, 1, 1},
+      {"a lead byte without its continuation", "caf\xC3", false, false, 4, 1, 1},
+      {"an overlong encoding", "\xC0\xAF\r\n", false, false, 2, 1, 1},
+      {"only what comes before 0x1A", "one\r\n\x1A\xC3\xA9\nmore\n", false, false, 3, 1, 1},
+      {"a line of 300 bytes", std::string(300, 'x') + "\r\n", false, false, 300, 1, 2},
+      {"a line of 255 bytes is cut before its CR", std::string(255, 'x') + "\r\n", false, false,
+       255, 1, 2},
+      {"20 LF lines of 254 bytes", lines(20, "\n", 254), true, false, 254, 20, 20},
+      {"20 CR LF lines with one of 600 bytes", lines(19, "\r\n") + std::string(600, 'x'), false,
+       false, 600, 20, 21},
+      {"40 lines", lines(40, "\r\n"), false, false, 10, 40, 21},
+      {"data with NUL bytes", std::string("a\0\nb\n", 5), true, false, 2, 2, 1},
+  };
+  for (const Case& c : cases) {
+    const ArticleShape shape = examineArticle(bytesOf(c.bytes));
+    EXPECT_EQ(shape.text, c.bytes.find('\0') == std::string::npos) << c.what;
+    EXPECT_EQ(shape.lfLineEnds, c.lf) << c.what;
+    EXPECT_EQ(shape.utf8, c.utf8) << c.what;
+    EXPECT_EQ(shape.longestLine, c.longest) << c.what;
+    EXPECT_EQ(shape.editorLines, c.editorLines) << c.what;
+    EXPECT_EQ(shape.linesRead, c.linesRead) << c.what;
+  }
+}
+
+TEST(ArticleShape, AdvisesHowToConvert) {
+  struct Case {
+    const char* what;
+    ArticleShape shape;
+    const char* advice;
+  };
+  const Case cases[] = {
+      {"as expected", {true, false, false, 80, 16, 16}, ""},
+      {"no text", {false, true, false, 300, 1, 21}, ""},
+      {"LF line ends",
+       {true, true, false, 60, 16, 4},
+       "R2.ASC: LF line ends, not CR LF; convert: unix2dos"},
+      {"UTF-8",
+       {true, false, true, 60, 16, 16},
+       "R2.ASC: UTF-8, not CP437; convert: iconv -f UTF-8 -t CP437"},
+      {"a long line",
+       {true, false, false, 300, 3, 5},
+       "R2.ASC: a 300-byte line, cut at 255; split long lines"},
+      {"LF and UTF-8",
+       {true, true, true, 60, 16, 4},
+       "R2.ASC: LF line ends, UTF-8; convert: iconv -f UTF-8 -t CP437 | unix2dos"},
+      {"LF and a long line",
+       {true, true, false, 300, 16, 4},
+       "R2.ASC: LF line ends, a 300-byte line; convert: unix2dos; split long lines"},
+      {"all three",
+       {true, true, true, 400, 16, 21},
+       "R2.ASC: LF line ends, UTF-8, a 400-byte line; convert: iconv -f UTF-8 -t CP437 | "
+       "unix2dos; split long lines"},
+  };
+  // The common cases fit an 80-column line after the program's name.
+  const std::string_view fits[] = {"LF line ends", "UTF-8", "a long line", "LF and UTF-8"};
+  for (const Case& c : cases) {
+    for (const std::string_view what : fits) {
+      if (what == c.what) {
+        EXPECT_LE(std::string("intro: ").size() + articleAdvice(c.shape).size(), 80u) << c.what;
+      }
+    }
+  }
+  for (const Case& c : cases) EXPECT_EQ(articleAdvice(c.shape), c.advice) << c.what;
+}
+
+TEST(ArticleShape, KnowsWhenCutLinesMadeTooMany) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"20 lines, one of 600 bytes", lines(19, "\r\n") + std::string(600, 'x'), true},
+      {"21 short lines", lines(21, "\r\n"), false},
+      {"LF text of 6000 bytes in 20 lines", lines(20, "\n", 299), true},
+      {"the sample's 16 lines", lines(16, "\r\n", 60), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(linesCutMadeTooMany(examineArticle(bytesOf(c.bytes))), c.cut) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace intro
