@@ -78,6 +78,7 @@ void restoreFromSignal(int sig) {
   if (gSignal.armed) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
+    tcflush(gSignal.fd, TCIFLUSH);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
     writeRaw(gSignal.leave.view());
   }
@@ -246,6 +247,8 @@ void TerminalSession::restore() {
   gSignal.armed = 0;
   // TCSANOW: a terminal that has stopped taking output must not keep the program here.
   if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
+  // Typed with echo off, for a main module that will not come: the shell must not run it.
+  tcflush(fd_, TCIFLUSH);
   originalHandlers();
 }
 

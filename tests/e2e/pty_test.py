@@ -143,15 +143,27 @@ class PtyTest(unittest.TestCase):
         out, _, _ = run(pid, master)
         self.assertNotIn(b"smaller than 80x25", out, "nothing said where the screen fits")
 
-    def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):
-        script = f'"{INTRO}" -C "{DISK}" --no-handover; read -r line; echo "GOT:$line"'
+    def test_typed_keys_are_neither_read_nor_echoed_and_no_shell_gets_them(self):
+        # Without a hand-over nobody takes them: they are gone when the terminal is given
+        # back, and only what is typed afterwards reaches the shell.
+        script = (f'"{INTRO}" -C "{DISK}" --no-handover; echo ENDED; read -r line; '
+                  'echo "GOT:$line"')
         pid, master = spawn(["/bin/sh", "-c", script])
-        cb = once(lambda: os.write(master, b"typed ahead\n"))
-        out, status, attrs = run(pid, master, cb)
-        self.assertTrue(cb.done)
+        typed = once(lambda: os.write(master, b"typed ahead\n"))
+        after = []
+
+        def callback(out):
+            typed(out)
+            if typed.done and not after and b"ENDED" in out:
+                after.append(True)
+                os.write(master, b"typed after\n")
+
+        out, status, attrs = run(pid, master, callback)
+        self.assertTrue(typed.done)
         intro_part = out[:out.rfind(b"\x1b[?1049l")]
         self.assertNotIn(b"typed ahead", intro_part, "not echoed during the intro")
-        self.assertIn(b"GOT:typed ahead", out)
+        self.assertIn(b"GOT:typed after", out)
+        self.assertNotIn(b"GOT:typed ahead", out)
 
 
 if __name__ == "__main__":
