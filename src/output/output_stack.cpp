@@ -223,7 +223,7 @@ bool OutputStack::readyToHandOver() {
   if (lines.empty()) return true;
   // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
   // module's screen will be.
-  if (!terminal_ || terminal_->caps().controls != TerminalControls::xterm) {
+  if (!terminal_ || !terminal_->caps().controls.alternateScreen) {
     for (const std::string& line : lines) tell_(line);
     return true;
   }

@@ -151,8 +151,7 @@ void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& pie
       piece.blanksOnly ? penForBlanks(out.pen, piece.pen.background, caps_.controls) : piece.pen;
   changePen(out.pen, pen, &out.bytes, caps_.controls);
   out.pen = pen;
-  const bool canErase = caps_.controls != TerminalControls::vt100 &&
-                        pen.blankShowsOnlyBackground() &&
+  const bool canErase = caps_.controls.eraseCharacters && pen.blankShowsOnlyBackground() &&
                         erasedLook(pen, caps_.backColorErase).pen.background == pen.background;
   int c = piece.first;
   while (c <= piece.last) {
@@ -282,7 +281,7 @@ std::string FrameRenderer::render(const TextScreen& screen) {
     body += control::kBell;
     ++bellsSounded_;
   }
-  if (body.empty() || !caps_.synchronizedUpdate || caps_.controls != TerminalControls::xterm) {
+  if (body.empty() || !caps_.synchronizedUpdate || !caps_.controls.synchronizedUpdate) {
     return body;
   }
   return std::string(control::kSynchronizedUpdateBegin) + body +

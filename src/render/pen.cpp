@@ -163,7 +163,7 @@ int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out,
               TerminalControls controls) {
   if (from && *from == to) return 0;
   const int reset = resetParameters(to, nullptr);
-  const bool canDelta = from && (controls != TerminalControls::vt100 || onlyAdds(*from, to));
+  const bool canDelta = from && (controls.renditionOff || onlyAdds(*from, to));
   // A tie goes to the reset: it also clears anything the terminal might hold that the
   // pen does not describe.
   const bool delta = canDelta && deltaParameters(*from, to, nullptr) < reset;
