@@ -24,9 +24,9 @@ using testing::VtCell;
 using testing::VtInterpreter;
 using testing::VtPen;
 
-constexpr std::array<ColorDepth, 5> kDepths{ColorDepth::none, ColorDepth::monochrome,
-                                            ColorDepth::ansi16, ColorDepth::xterm256,
-                                            ColorDepth::truecolor};
+constexpr std::array<ColorDepth, 6> kDepths{ColorDepth::none,     ColorDepth::monochrome,
+                                            ColorDepth::ansi8,    ColorDepth::ansi16,
+                                            ColorDepth::xterm256, ColorDepth::truecolor};
 
 // The pen an attribute shows in, as the interpreter reads the palette's full SGR.
 VtPen interpretedPen(std::uint8_t attribute, ColorDepth depth) {

@@ -13,6 +13,7 @@
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
+#include "host/terminfo.h"
 #include "runtime/fatal_report.h"
 
 namespace intro {
@@ -84,8 +85,10 @@ std::unique_ptr<OutputStack> OutputStack::open(const Options& options, const Env
 OutputStack::OutputStack(const Options& options, const EnvLookup& env, Tell tell)
     : tell_(std::move(tell)), instant_(options.instant), terminalOut_(STDOUT_FILENO) {
   const bool onTerminal = ::isatty(STDOUT_FILENO) == 1;
-  headless_ = runsHeadless(options.headless, onTerminal, env);
-  kind_ = chooseDisplayKind(options.display, env, onTerminal);
+  const std::optional<std::string> term = env("TERM");
+  profile_ = terminalProfile(term, term ? readTerminfo(*term) : std::nullopt);
+  headless_ = runsHeadless(options.headless, onTerminal, profile_);
+  kind_ = chooseDisplayKind(options.display, env, onTerminal, profile_);
 }
 
 OutputStack::~OutputStack() = default;
@@ -163,8 +166,8 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
 
 TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env) const {
   TerminalCaps caps;
-  caps.depth = frameColorDepth(kind_, headless_, options.colors, env);
-  caps.backColorErase = terminalErasesInColour(env);
+  caps.depth = frameColorDepth(kind_, headless_, options.colors, env, profile_);
+  caps.backColorErase = profile_.backColorErase;
   return caps;
 }
 
@@ -178,7 +181,7 @@ void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(*size));
   TerminalCaps caps = frameCaps(options, env);
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
-  caps.controls = chooseTerminalControls(env);
+  caps.controls = profile_.controls;
   session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
   if (const Result<termios>& saved = session_->savedSettings(); !saved) {
     tell_(saved.failure().what + "; echo stays as it is");

@@ -9,6 +9,7 @@ import shutil
 import signal
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
@@ -49,6 +50,9 @@ class TypeAheadTest(unittest.TestCase):
                 state["typed"] = True
                 os.write(master, TYPED)
                 if end_with is not None:
+                    # The keys reach the terminal's input queue through the kernel's
+                    # work queue; typed by hand they are long there before any signal.
+                    time.sleep(0.3)
                     intro_pid = int(out.split(b"PID ", 1)[1].split(b"\r\n", 1)[0])
                     os.kill(intro_pid, end_with)
             if state["typed"] and not state["after"] and b"ENDED" in out:
