@@ -40,14 +40,18 @@ bool smallerThanTheScreen(std::optional<TerminalSession::Size> size) {
   return size && (size->rows < TextScreen::kRows || size->columns < TextScreen::kMaxColumns);
 }
 
-std::string smallTerminalNotice(TerminalSession::Size size) {
+// Said before the run ("is", "will be") and after it ("was"), in two lines that each fit
+// 80 columns: what happens, then the fix.
+std::vector<std::string> smallTerminalNotice(TerminalSession::Size size, bool before) {
   std::string fix;
   if (size.columns < TextScreen::kMaxColumns) fix = "80 columns or more";
   if (size.rows < TextScreen::kRows) {
     fix += fix.empty() ? "25 rows or more" : " and 25 rows or more";
   }
-  return "the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-         ", smaller than 80x25: the screen will be cut to fit; make the window " + fix;
+  return {std::string("the terminal ") + (before ? "is " : "was ") + std::to_string(size.columns) +
+              "x" + std::to_string(size.rows) + ", smaller than 80x25: the screen " +
+              (before ? "will be" : "was") + " cut to fit",
+          "to see all of it, make the window " + fix};
 }
 
 // A device or a pipe (/dev/stdout, a named pipe) has no ending to go by: it takes the
@@ -175,11 +179,23 @@ TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env
 // which writes them again on every signal and leaves the alternate screen for lines that
 // must stay; a recording writes its own.
 void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
-  if (headless_) return;
-  // Said on the normal screen, so that it is still there once the run is over.
-  const std::optional<TerminalSession::Size> size = terminalSize(STDOUT_FILENO);
-  if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(*size));
+  if (headless_) {
+    // Not asked for, and on a terminal: the user expected a picture.
+    if (!options.headless && !profile_.canDraw && ::isatty(STDOUT_FILENO) == 1 &&
+        ::isatty(STDERR_FILENO) == 1) {
+      tell_("TERM=" + env("TERM").value_or("") +
+            ": playing without a picture; TERM=xterm-256color shows one");
+    }
+    return;
+  }
   TerminalCaps caps = frameCaps(options, env);
+  // Said on the normal screen, so that it is still there once the run is over; where the
+  // terminal has no alternate screen the first frame would clear it at once, and it is
+  // said only after the run.
+  const std::optional<TerminalSession::Size> size = terminalSize(STDOUT_FILENO);
+  if (smallerThanTheScreen(size) && profile_.controls.alternateScreen) {
+    for (const std::string& line : smallTerminalNotice(*size, true)) tell_(line);
+  }
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
   caps.controls = profile_.controls;
   session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
@@ -209,8 +225,8 @@ bool OutputStack::completeFiles() {
 
 std::vector<std::string> OutputStack::afterwords() const {
   std::vector<std::string> lines;
-  if (terminal_ && terminal_->clipped()) {
-    lines.emplace_back("the terminal was smaller than 80x25; the screen was cut to fit");
+  if (const auto clipped = terminal_ ? terminal_->clippedTo() : std::nullopt) {
+    for (std::string& line : smallTerminalNotice(*clipped, false)) lines.push_back(std::move(line));
   }
   for (const Output& output : outputs_) {
     if (!output.file->failure() && !output.elsewhere.empty()) {

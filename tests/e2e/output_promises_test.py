@@ -19,9 +19,9 @@ import vt  # noqa: E402
 INTRO = harness.INTRO
 DISK = harness.DISK
 ENTER = b"\x1b[?1049h"
-CUT_BEFORE = b"intro: the terminal is 80x24, smaller than 80x25: the screen will be cut to fit; " \
-             b"make the window 25 rows or more"
-CUT_AFTER = b"intro: the terminal was smaller than 80x25; the screen was cut to fit"
+CUT_BEFORE = b"intro: the terminal is 80x24, smaller than 80x25: the screen will be cut to fit"
+CUT_AFTER = b"intro: the terminal was 80x24, smaller than 80x25: the screen was cut to fit"
+CUT_FIX = b"intro: to see all of it, make the window 25 rows or more"
 
 
 def intro(*args, cwd=None):
@@ -158,6 +158,7 @@ class OutputPromisesTest(unittest.TestCase):
         self.assertIn("STATUS=0", shown)
         self.assertIn(CUT_BEFORE.decode(), shown, "the notice from before the run is still there")
         self.assertIn(CUT_AFTER.decode(), shown)
+        self.assertEqual(shown.count(CUT_FIX.decode()), 2, "the fix after each")
         self.assertNotIn("KOR Merelblad", shown, "the picture went with the alternate screen")
 
 

@@ -130,14 +130,22 @@ class PtyTest(unittest.TestCase):
                 self.assertEqual(os.WEXITSTATUS(status), 0)
                 enter = out.find(b"\x1b[?1049h")
                 notice = out[:enter].decode()
-                self.assertEqual(notice.count("\n"), 1, "one line, on the normal screen")
+                self.assertEqual(notice.count("\n"), 2, "two lines, on the normal screen")
+                for line in notice.splitlines():
+                    self.assertLessEqual(len(line), 80, line)
                 self.assertIn(f"intro: the terminal is {columns}x{rows}, smaller than 80x25: "
-                              "the screen will be cut to fit; ".encode() + fix, out[:enter])
+                              "the screen will be cut to fit\r\nintro: to see all of it, "
+                              .encode() + fix, out[:enter])
                 screen = vt.Screen(rows=rows, columns=columns)
                 text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
                 screen.feed(out[enter:text_end])  # raises on any write outside the terminal
                 assert_restored(self, screen, attrs)
-                self.assertIn(b"smaller than 80x25; the screen was cut to fit", out[text_end:])
+                after = out[text_end:]
+                self.assertIn(f"intro: the terminal was {columns}x{rows}, smaller than 80x25: "
+                              "the screen was cut to fit\r\nintro: to see all of it, "
+                              .encode() + fix, after, "the size and the fix again")
+                for line in after.decode().splitlines():
+                    self.assertLessEqual(len(line), 80, line)
 
         pid, master = spawn([INTRO, "-C", DISK, "--instant", "--no-handover"], rows=25, columns=80)
         out, _, _ = run(pid, master)

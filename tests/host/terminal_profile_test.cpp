@@ -50,33 +50,37 @@ TEST(TerminalProfile, EveryFactOfAnEntry) {
       {"colors#88", "t", [](TerminfoEntry& e) { e.colors = 88; }, true, true, ansi16, true, all},
       {"colors#16", "t", [](TerminfoEntry& e) { e.colors = 16; }, true, true, ansi16, true, all},
       {"colors#8", "t", [](TerminfoEntry& e) { e.colors = 8; }, true, true, ansi8, true, all},
-      {"no colors", "t", [](TerminfoEntry& e) { e.colors.reset(); }, true, false, ansi8, true,
-       all},
+      {"no colors", "t", [](TerminfoEntry& e) { e.colors.reset(); }, true, false, ansi8, true, all},
       {"no bce", "t", [](TerminfoEntry& e) { e.backColorErase = false; }, true, true, xterm256,
        false, all},
       {"no ech", "t", [](TerminfoEntry& e) { e.eraseChars.reset(); }, true, true, xterm256, true,
        without(&TerminalControls::eraseCharacters)},
       {"no vpa", "t", [](TerminfoEntry& e) { e.rowAddress.reset(); }, true, true, xterm256, true,
        without(&TerminalControls::absoluteMoves)},
-      {"rmul is a reset", "t", [](TerminfoEntry& e) { e.underlineOff = "\x1b[m$<2>"; }, true,
-       true, xterm256, true, without(&TerminalControls::renditionOff)},
+      {"rmul is a reset", "t", [](TerminfoEntry& e) { e.underlineOff = "\x1b[m$<2>"; }, true, true,
+       xterm256, true, without(&TerminalControls::renditionOff)},
       {"padded rmul", "t", [](TerminfoEntry& e) { e.underlineOff = "\x1b[24m$<2/>"; }, true, true,
        xterm256, true, all},
       {"no civis", "t", [](TerminfoEntry& e) { e.cursorInvisible.reset(); }, true, true, xterm256,
        true, without(&TerminalControls::cursorVisibility)},
-      {"mode 47 only", "t", [](TerminfoEntry& e) { e.enterCaMode = "\x1b" "7\x1b[?47h"; }, true,
-       true, xterm256, true, noAlternate},
-      {"no smcup", "t", [](TerminfoEntry& e) { e.enterCaMode.reset(); }, true, true, xterm256,
-       true, noAlternate},
-      {"cup of a vt52", "t", [](TerminfoEntry& e) { e.cursorAddress = "\x1bY%p1%' '%+%c"; },
-       false, true, xterm256, true, all},
+      {"mode 47 only", "t",
+       [](TerminfoEntry& e) {
+         e.enterCaMode =
+             "\x1b"
+             "7\x1b[?47h";
+       },
+       true, true, xterm256, true, noAlternate},
+      {"no smcup", "t", [](TerminfoEntry& e) { e.enterCaMode.reset(); }, true, true, xterm256, true,
+       noAlternate},
+      {"cup of a vt52", "t", [](TerminfoEntry& e) { e.cursorAddress = "\x1bY%p1%' '%+%c"; }, false,
+       true, xterm256, true, all},
       {"no cup", "t", [](TerminfoEntry& e) { e.cursorAddress.reset(); }, false, true, xterm256,
        true, all},
       // The exceptions.
       {"stock xterm", "xterm", [](TerminfoEntry& e) { e.colors = 8; }, true, true, xterm256, true,
        all},
-      {"xterm-color is no stock xterm", "xterm-color", [](TerminfoEntry& e) { e.colors = 8; },
-       true, true, ansi8, true, all},
+      {"xterm-color is no stock xterm", "xterm-color", [](TerminfoEntry& e) { e.colors = 8; }, true,
+       true, ansi8, true, all},
       {"stock putty", "putty", [](TerminfoEntry& e) { e.colors = 8; }, true, true, xterm256, true,
        all},
       {"Linux console", "linux", [](TerminfoEntry& e) { e.colors = 8; }, true, true, ansi16, true,
@@ -84,8 +88,12 @@ TEST(TerminalProfile, EveryFactOfAnEntry) {
       {"Linux console, monochrome", "linux-m", [](TerminfoEntry& e) { e.colors.reset(); }, true,
        false, ansi16, true, all},
       {"Konsole's mode 47", "konsole-256color",
-       [](TerminfoEntry& e) { e.enterCaMode = "\x1b" "7\x1b[?47h"; }, true, true, xterm256, true,
-       all},
+       [](TerminfoEntry& e) {
+         e.enterCaMode =
+             "\x1b"
+             "7\x1b[?47h";
+       },
+       true, true, xterm256, true, all},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
