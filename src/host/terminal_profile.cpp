@@ -69,19 +69,22 @@ bool matches(std::string_view pattern, std::string_view term) {
 }
 
 constexpr EntryException kExceptions[] = {
-    {"xterm", ColorDepth::xterm256, false,
+    {"xterm", ColorDepth::xterm256, false, false, false,
      "the entry describes xterm built without its 256 colours, which every xterm of today "
      "has (since 1999); the 256-colour palette keeps the VGA's brown brown where the eight "
      "would show it as yellow"},
-    {"putty", ColorDepth::xterm256, false,
+    {"putty", ColorDepth::xterm256, false, false, false,
      "the entry declares eight colours; PuTTY has shown 256 since version 0.58 (2005), and "
      "the palette keeps brown brown as for xterm"},
-    {"linux*", ColorDepth::ansi16, false,
+    {"linux*", ColorDepth::ansi16, false, false, false,
      "the entry declares eight colours, but the console shows the sixteen a VGA shows, "
      "bright foregrounds in their own colours"},
-    {"konsole*", std::nullopt, true,
+    {"konsole*", std::nullopt, true, false, false,
      "the entry takes the alternate screen with mode 47; Konsole knows mode 1049, which "
      "also keeps the cursor, as xterm does"},
+    {"tmux*", std::nullopt, false, true, true,
+     "the entry is GNU screen's, which erases in the default colours and has no ECH; tmux "
+     "erases characters (ECH) and lines in the current background, as xterm does"},
 };
 
 TerminalProfile profileOfEntry(std::string_view term, const TerminfoEntry& entry) {
@@ -108,6 +111,8 @@ TerminalProfile profileOfEntry(std::string_view term, const TerminfoEntry& entry
     if (!matches(exception.term, term)) continue;
     if (exception.depth && profile.hasColours) profile.depth = *exception.depth;
     if (exception.alternateScreen) controls.alternateScreen = true;
+    if (exception.backColorErase) profile.backColorErase = true;
+    if (exception.eraseCharacters) controls.eraseCharacters = true;
   }
   // Synchronized updates (mode 2026) go where the terminal is one of today's, which
   // ignore a private mode they do not know: those with xterm's alternate screen.

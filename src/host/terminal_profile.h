@@ -54,7 +54,11 @@ struct TerminalProfile {
 struct EntryException {
   std::string_view term;            // the name; ending in '*', every name that begins so
   std::optional<ColorDepth> depth;  // instead of the entry's colours, where it has any
-  bool alternateScreen = false;     // the terminal has mode 1049 whatever smcup says
+  // What the terminal has whatever its entry says: mode 1049, erasing in the current
+  // background (bce), erasing characters (ech).
+  bool alternateScreen = false;
+  bool backColorErase = false;
+  bool eraseCharacters = false;
   std::string_view reason;
 };
 std::span<const EntryException> entryExceptions();

@@ -87,6 +87,12 @@ TEST(TerminalProfile, EveryFactOfAnEntry) {
        all},
       {"Linux console, monochrome", "linux-m", [](TerminfoEntry& e) { e.colors.reset(); }, true,
        false, ansi16, true, all},
+      {"tmux, on GNU screen's entry", "tmux-256color",
+       [](TerminfoEntry& e) {
+         e.backColorErase = false;
+         e.eraseChars.reset();
+       },
+       true, true, xterm256, true, all},
       {"Konsole's mode 47", "konsole-256color",
        [](TerminfoEntry& e) {
          e.enterCaMode =
@@ -121,7 +127,7 @@ TEST(TerminalProfile, WithoutAnEntryTheNameDecides) {
 TEST(TerminalProfile, EveryExceptionSaysWhy) {
   for (const EntryException& e : entryExceptions()) {
     EXPECT_GT(e.reason.size(), 40u) << e.term;
-    EXPECT_TRUE(e.depth || e.alternateScreen) << e.term;
+    EXPECT_TRUE(e.depth || e.alternateScreen || e.backColorErase || e.eraseCharacters) << e.term;
   }
 }
 

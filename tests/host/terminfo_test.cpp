@@ -32,7 +32,7 @@ TEST(Terminfo, WhatTheTerminalsPeopleUseDeclare) {
       {"xterm-direct", true, truecolor, true, true, true, true, true, true},
       {"screen", true, ansi8, true, false, false, true, true, true},
       {"screen-256color", true, xterm256, true, false, false, true, true, true},
-      {"tmux-256color", true, xterm256, true, false, false, true, true, true},
+      {"tmux-256color", true, xterm256, true, true, true, true, true, true},
       {"kitty", true, xterm256, true, false, true, true, true, true},
       {"alacritty", true, xterm256, true, true, true, true, true, true},
       {"st-256color", true, xterm256, true, true, true, true, true, true},
