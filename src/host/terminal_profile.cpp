@@ -114,6 +114,13 @@ TerminalProfile profileOfEntry(std::string_view term, const TerminfoEntry& entry
     if (exception.backColorErase) profile.backColorErase = true;
     if (exception.eraseCharacters) controls.eraseCharacters = true;
   }
+  profile.lineDrawing = {};
+  if (entry.lineDrawingOn) {
+    profile.lineDrawing = LineDrawing{withoutPadding(entry.lineDrawingPairs.value_or("")),
+                                      withoutPadding(*entry.lineDrawingOn),
+                                      withoutPadding(entry.lineDrawingOff.value_or("")),
+                                      withoutPadding(entry.lineDrawingReady.value_or(""))};
+  }
   // Synchronized updates (mode 2026) go where the terminal is one of today's, which
   // ignore a private mode they do not know: those with xterm's alternate screen.
   controls.synchronizedUpdate = controls.alternateScreen;
@@ -136,6 +143,7 @@ TerminalProfile profileByName(const std::optional<std::string>& term) {
   profile.depth = depthByName(name);
   profile.backColorErase = !beginsWith(name, "screen");
   if (dec) profile.controls = name[2] == '1' ? TerminalControls::vt100 : TerminalControls::vt220;
+  if (!profile.canDraw) profile.lineDrawing = {};
   return profile;
 }
 

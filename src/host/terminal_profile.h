@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "render/glyph_set.h"
 #include "render/palette.h"
 #include "render/terminal_controls.h"
 
@@ -47,6 +48,8 @@ struct TerminalProfile {
   // Erasing fills with the current background (bce).
   bool backColorErase = true;
   TerminalControls controls = TerminalControls::xterm;
+  // The line-drawing set, for a locale whose character set has no lines.
+  LineDrawing lineDrawing = decSpecialGraphics();
   friend bool operator==(const TerminalProfile&, const TerminalProfile&) = default;
 };
 

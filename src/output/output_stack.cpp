@@ -13,6 +13,7 @@
 #include "capture/gif_recording.h"
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
+#include "host/locale_codeset.h"
 #include "host/terminfo.h"
 #include "runtime/fatal_report.h"
 
@@ -189,6 +190,14 @@ void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
     return;
   }
   TerminalCaps caps = frameCaps(options, env);
+  caps.characterSet = localeCharacterSet(env);
+  caps.lineDrawing = profile_.lineDrawing;
+  if (caps.characterSet != CharacterSet::utf8) {
+    // Its own letters, lines from the terminal's line-drawing set, the nearest plain
+    // character for the rest: the README tells the rule, this line where to find it.
+    tell_("drawn in the locale's " + std::string(characterSetName(caps.characterSet)) +
+          "; LANG=C.UTF-8 draws the exact glyphs");
+  }
   // Said on the normal screen, so that it is still there once the run is over; where the
   // terminal has no alternate screen the first frame would clear it at once, and it is
   // said only after the run.
