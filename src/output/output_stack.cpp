@@ -207,7 +207,9 @@ void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
   }
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
   caps.controls = profile_.controls;
-  session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
+  session_ = std::make_unique<TerminalSession>(
+      STDOUT_FILENO, caps.controls,
+      caps.characterSet == CharacterSet::utf8 ? std::string_view() : caps.lineDrawing.off);
   if (const Result<termios>& saved = session_->savedSettings(); !saved) {
     tell_(saved.failure().what + "; echo stays as it is");
   }

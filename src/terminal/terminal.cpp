@@ -195,11 +195,11 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, TerminalControls controls)
+TerminalSession::TerminalSession(int fd, TerminalControls controls, std::string_view leaveFirst)
     : fd_(fd), controls_(controls), saved_(settingsOf(fd)) {
   gSignal.fd = fd_;
   gSignal.enter.set(enterSequence(controls_));
-  gSignal.leave.set(restoreSequence(controls_));
+  gSignal.leave.set(std::string(leaveFirst) + restoreSequence(controls_));
   gSignal.haveSettings = saved_ ? 1 : 0;
   if (saved_) {
     gSignal.settings = *saved_;

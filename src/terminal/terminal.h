@@ -28,7 +28,10 @@ class TerminalSession {
   // `fd`, from a signal handler too. `controls` are the sequences the terminal knows
   // (render/terminal_controls.h): on a DEC terminal there is no alternate screen, so the
   // screen is cleared at the end.
-  explicit TerminalSession(int fd, TerminalControls controls = TerminalControls::xterm);
+  // `leaveFirst` goes out before the restore sequence: the way back from a character set
+  // a frame cut off in the middle may have left on (the line-drawing set's rmacs).
+  explicit TerminalSession(int fd, TerminalControls controls = TerminalControls::xterm,
+                           std::string_view leaveFirst = {});
   // Takes over a terminal that the program before this one handed on without restoring
   // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
   // restore() gives back `startUpSettings`, the settings that program found; without

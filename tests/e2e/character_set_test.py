@@ -33,7 +33,9 @@ def plain_text(out, encoding):
 
 class CharacterSetTest(unittest.TestCase):
     def check_lines_drawn_with_the_line_drawing_set(self, out):
-        frames = out[out.find(b"\x1b[?1049h"):out.rfind(b"\x1b[?1049l")]
+        restore = out.rfind(LINES_OFF + b"\x1b[?2026l")
+        self.assertGreater(restore, 0, "the restore switches the lines off too")
+        frames = out[out.find(b"\x1b[?1049h"):restore]
         self.assertIn(LINES_ON + b"x", frames, "the window's side")
         self.assertRegex(frames, rb"lq{40,}k", "the top of a framed window")
         self.assertEqual(frames.count(LINES_ON), frames.count(LINES_OFF), "switched back")
