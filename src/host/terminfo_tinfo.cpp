@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,7 @@ namespace {
 std::optional<std::string> stringCapability(const char* name) {
   const char* value = tigetstr(name);
   // Null: the entry lacks it; -1: no string capability by that name.
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return std::nullopt;
+  if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) return std::nullopt;
   return std::string(value);
 }
 

@@ -54,11 +54,11 @@ struct FrameRenderer::Output {
   bool lineDrawing = false;  // the terminal's line-drawing set is on
 };
 
-FrameRenderer::FrameRenderer(TerminalCaps caps) {
+FrameRenderer::FrameRenderer(const TerminalCaps& caps) {
   setCaps(caps);
 }
 
-void FrameRenderer::setCaps(TerminalCaps caps) {
+void FrameRenderer::setCaps(const TerminalCaps& caps) {
   caps_ = caps;
   for (int a = 0; a < 256; ++a) pens_[a] = penFor(static_cast<std::uint8_t>(a), caps_.depth);
   glyphs_ = glyphTable(caps_.characterSet, caps_.lineDrawing);

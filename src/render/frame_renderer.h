@@ -40,7 +40,7 @@ struct TerminalCaps {
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(TerminalCaps caps);
+  explicit FrameRenderer(const TerminalCaps& caps);
 
   // The bytes that bring the terminal from the last rendered frame to `screen`; empty
   // when nothing changed.
@@ -49,7 +49,7 @@ class FrameRenderer {
   // Forget what the terminal shows, so that the next frame redraws every cell (after a
   // resize, a stop and continue, or before the first frame).
   void invalidate() { valid_ = false; }
-  void setCaps(TerminalCaps caps);
+  void setCaps(const TerminalCaps& caps);
   const TerminalCaps& caps() const { return caps_; }
 
   // One horizontal stretch of a row written with one pen (public so that the helpers

@@ -17,10 +17,10 @@ class TerminalDisplay final : public Display {
  public:
   // `session` is the terminal whose resizes and stops are followed; null when the bytes
   // go to a recording only.
-  TerminalDisplay(ByteSink& out, TerminalSession* session, TerminalCaps caps)
+  TerminalDisplay(ByteSink& out, TerminalSession* session, const TerminalCaps& caps)
       : out_(out), session_(session), renderer_(caps) {}
   // Writes straight to the session's terminal.
-  TerminalDisplay(TerminalSession& session, TerminalCaps caps)
+  TerminalDisplay(TerminalSession& session, const TerminalCaps& caps)
       : ownOut_(std::make_unique<FdSink>(session.fd())),
         out_(*ownOut_),
         session_(&session),

@@ -116,6 +116,19 @@ TEST(TerminalProfile, EveryFactOfAnEntry) {
   }
 }
 
+TEST(TerminalProfile, TheLineDrawingSetWithoutItsDelays) {
+  TerminfoEntry entry = xtermLike();
+  entry.lineDrawingPairs = "``aaqqxx";
+  entry.lineDrawingOn = "\x1b(0$<2>";
+  entry.lineDrawingOff = "\x1b(B";
+  EXPECT_EQ(terminalProfile(std::string("t"), entry).lineDrawing,
+            (LineDrawing{"``aaqqxx", "\x1b(0", "\x1b(B", ""}));
+  entry.lineDrawingOn.reset();
+  EXPECT_TRUE(terminalProfile(std::string("t"), entry).lineDrawing.on.empty()) << "none";
+  EXPECT_EQ(profileByName(std::string("xterm-kitty")).lineDrawing, decSpecialGraphics());
+  EXPECT_TRUE(profileByName(std::string("dumb")).lineDrawing.on.empty());
+}
+
 TEST(TerminalProfile, WithoutAnEntryTheNameDecides) {
   for (const char* term : {"xterm-kitty", "foot", "vt220", "dumb", "screen"}) {
     EXPECT_EQ(terminalProfile(std::string(term), std::nullopt), profileByName(std::string(term)))

@@ -72,6 +72,32 @@ TEST(Terminfo, WhatTheTerminalsPeopleUseDeclare) {
   }
 }
 
+// How each switches to its line-drawing set, for a locale without lines of its own.
+TEST(Terminfo, TheLineDrawingSetsOfTheEntries) {
+  struct Row {
+    const char* term;
+    const char* on;
+    const char* off;
+    const char* ready;
+  };
+  const Row rows[] = {
+      {"xterm-256color", "\x1b(0", "\x1b(B", ""},
+      {"screen", "\x0e", "\x0f", "\x1b(B\x1b)0"},
+      {"linux", "\x0e", "\x0f", "\x1b)0"},
+      {"vt100", "\x0e", "\x0f", "\x1b(B\x1b)0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.term);
+    const std::optional<TerminfoEntry> entry = readTerminfo(row.term);
+    if (!entry) GTEST_SKIP() << "no terminfo entry for " << row.term;
+    const LineDrawing lines = terminalProfile(std::string(row.term), entry).lineDrawing;
+    EXPECT_EQ(lines.on, row.on);
+    EXPECT_EQ(lines.off, row.off);
+    EXPECT_EQ(lines.ready, row.ready);
+    EXPECT_NE(lines.pairs.find("qq"), std::string::npos) << "the horizontal line";
+  }
+}
+
 TEST(Terminfo, TerminalsThatCannotBeDrawnOn) {
   for (const char* term : {"dumb", "vt52"}) {
     SCOPED_TRACE(term);
