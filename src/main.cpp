@@ -15,6 +15,7 @@
 #include "host/environment.h"
 #include "host/error_context.h"
 #include "host/machine.h"
+#include "host/message_lines.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
 #include "output/output_stack.h"
@@ -29,7 +30,15 @@ using namespace intro;
 constexpr int kExitUsage = 2;
 
 void printErr(const std::string& line) {
-  const std::string text = "intro: " + line + "\n";
+  // On a terminal every line fits its 80 columns; into a file or a pipe a message stays
+  // one line, for whoever searches it.
+  static const bool onTerminal = ::isatty(STDERR_FILENO) == 1;
+  std::string text;
+  if (onTerminal) {
+    for (const std::string& part : messageLines("intro: ", line)) text += part + "\n";
+  } else {
+    text = "intro: " + line + "\n";
+  }
   // Standard error is the last place to tell anything; a failure there has no other.
   static_cast<void>(writeAll(STDERR_FILENO, text));
 }

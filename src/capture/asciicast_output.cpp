@@ -1,6 +1,7 @@
 #include "capture/asciicast_output.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "render/terminal_controls.h"
 
@@ -29,7 +30,7 @@ AsciicastOutput::AsciicastOutput(const std::string& path, AsciicastHeader header
                                  SecondsSource clock, TerminalCaps caps)
     : clock_(std::move(clock)),
       recorder_(path, fullScreen(std::move(header)), [this] { return now(); }),
-      renderer_(fullScreen(caps)) {
+      renderer_(fullScreen(std::move(caps))) {
   // A failure stays in the recorder, and the output stack tells it.
   static_cast<void>(recorder_.write(enterSequence(TerminalControls::xterm)));
 }

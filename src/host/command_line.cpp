@@ -58,7 +58,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--display", "", "KIND", "",
      "the display adapter to emulate (default: vga; mda where\n"
-     "NO_COLOR is set or the terminal has no colours: TERM\n"
+     "NO_COLOR is set or the terminal has no colours: its\n"
+     "terminfo entry declares none, or without an entry TERM is\n"
      "unset, dumb, a DEC terminal such as vt100, or -mono)",
      [](Options& o, const std::string& v) {
        o.display = parseDisplayKind(v);
@@ -66,17 +67,20 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--colors", "", "DEPTH", "16|256|truecolor",
      "16, 256 or truecolor (default: truecolor where COLORTERM\n"
-     "is truecolor or 24bit or TERM names direct colour; 16\n"
-     "where TERM names 16, 88 or 8 colours or is linux; none\n"
-     "where the terminal has no colours; else 256, which\n"
-     "keeps brown brown on a stock TERM=xterm)",
+     "is truecolor or 24bit; else what TERM's terminfo entry\n"
+     "declares: 24-bit (RGB, direct), 256, 16, or 8 colours with\n"
+     "bright ones in bold; 256 for a stock xterm or putty, which\n"
+     "keeps brown brown, and 16 for linux; without an entry 16\n"
+     "where TERM names 16, 88 or 8 colours or is linux, 24-bit\n"
+     "where it names direct, else 256; none where the terminal\n"
+     "has no colours)",
      [](Options& o, const std::string& v) {
        o.colors = parseColors(v);
        return o.colors ? std::string() : "unknown colour depth '" + v + "'";
      }},
     {"--headless", "", "", "",
      "draw nothing on the terminal (the default when output is\n"
-     "not a terminal, or TERM is dumb or vt52)",
+     "not a terminal, or TERM cannot be drawn on: dumb, vt52)",
      setSwitch<&Options::headless>},
     {"--instant", "", "", "", "waits take no real time; the clock still counts ticks",
      setSwitch<&Options::instant>},

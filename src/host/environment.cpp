@@ -14,38 +14,18 @@ bool beginsWithYes(const std::optional<std::string>& value) {
   return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
-bool contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-bool endsWith(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
-}
-
-// The DEC video terminals and their emulations by name: vt52, vt100, vt102, vt220, vt320,
-// vt420, vt510 and their variants (vt100-am, vt220-8bit); not the vt525, which has colour.
-bool isDecTerminal(std::string_view term) {
-  if (term.size() < 3 || term.substr(0, 2) != "vt") return false;
-  std::size_t digitsEnd = 2;
-  while (digitsEnd < term.size() && term[digitsEnd] >= '0' && term[digitsEnd] <= '9') ++digitsEnd;
-  if (digitsEnd == 2) return false;
-  const std::string_view model = term.substr(2, digitsEnd - 2);
-  return model != "525" && !contains(term, "color");
+TerminalProfile profileOf(const EnvLookup& env) {
+  return profileByName(env("TERM"));
 }
 
 }  // namespace
 
 bool terminalHasNoColours(const EnvLookup& env) {
-  const auto term = env("TERM");
-  if (!term || term->empty() || *term == "dumb") return true;
-  return isDecTerminal(*term) || endsWith(*term, "-mono") || endsWith(*term, "-m");
+  return !profileOf(env).hasColours;
 }
 
 TerminalControls chooseTerminalControls(const EnvLookup& env) {
-  const auto term = env("TERM");
-  if (!term || !isDecTerminal(*term)) return TerminalControls::xterm;
-  const bool vt100Series = (*term)[2] == '1';
-  return vt100Series ? TerminalControls::vt100 : TerminalControls::vt220;
+  return profileOf(env).controls;
 }
 
 EnvLookup processEnvironment() {
@@ -57,12 +37,15 @@ EnvLookup processEnvironment() {
 }
 
 bool terminalIsDumb(const EnvLookup& env) {
-  const auto term = env("TERM");
-  return term && (*term == "dumb" || *term == "vt52" || term->rfind("vt52-", 0) == 0);
+  return !profileOf(env).canDraw;
 }
 
 bool runsHeadless(bool requested, bool outputIsTerminal, const EnvLookup& env) {
-  return requested || !outputIsTerminal || terminalIsDumb(env);
+  return runsHeadless(requested, outputIsTerminal, profileOf(env));
+}
+
+bool runsHeadless(bool requested, bool outputIsTerminal, const TerminalProfile& profile) {
+  return requested || !outputIsTerminal || !profile.canDraw;
 }
 
 ColorDepth fileColorDepth(DisplayKind kind, std::optional<ColorDepth> requested) {
@@ -72,23 +55,32 @@ ColorDepth fileColorDepth(DisplayKind kind, std::optional<ColorDepth> requested)
 
 ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
                            const EnvLookup& env) {
+  return frameColorDepth(kind, headless, requested, env, profileOf(env));
+}
+
+ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
+                           const EnvLookup& env, const TerminalProfile& profile) {
   if (headless || isMonochrome(kind)) return fileColorDepth(kind, requested);
-  return chooseColorDepth(requested, env);
+  return chooseColorDepth(requested, env, profile);
 }
 
 bool terminalErasesInColour(const EnvLookup& env) {
-  const auto term = env("TERM");
-  return !(term && term->rfind("screen", 0) == 0);
+  return profileOf(env).backColorErase;
 }
 
 DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
                               bool terminalAttached) {
+  return chooseDisplayKind(requested, env, terminalAttached, profileOf(env));
+}
+
+DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
+                              bool terminalAttached, const TerminalProfile& profile) {
   DisplayKind kind = DisplayKind::vga;
   if (requested) {
     kind = *requested;
   } else {
     const auto noColor = env("NO_COLOR");
-    if ((noColor && !noColor->empty()) || (terminalAttached && terminalHasNoColours(env))) {
+    if ((noColor && !noColor->empty()) || (terminalAttached && !profile.hasColours)) {
       kind = DisplayKind::mda;
     }
   }
@@ -99,23 +91,19 @@ DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLoo
 }
 
 ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env) {
+  return chooseColorDepth(requested, env, profileOf(env));
+}
+
+ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env,
+                            const TerminalProfile& profile) {
   if (requested) return *requested;
   // TERM names the terminal itself; COLORTERM is often inherited from the one around it.
-  if (terminalHasNoColours(env)) return ColorDepth::monochrome;
+  if (!profile.hasColours) return ColorDepth::monochrome;
   const auto colorterm = env("COLORTERM");
   if (colorterm && (*colorterm == "truecolor" || *colorterm == "24bit")) {
     return ColorDepth::truecolor;
   }
-  const std::string term = env("TERM").value_or("");
-  if (contains(term, "direct")) return ColorDepth::truecolor;
-  if (contains(term, "256")) return ColorDepth::xterm256;
-  // A terminal that names fewer colours, and the Linux console, whose sixteen colours are
-  // a VGA's own, keep the sixteen.
-  if (contains(term, "16color") || contains(term, "88color") || contains(term, "8color") ||
-      term == "linux" || term.rfind("linux-", 0) == 0) {
-    return ColorDepth::ansi16;
-  }
-  return ColorDepth::xterm256;
+  return profile.depth;
 }
 
 }  // namespace intro

@@ -1,12 +1,15 @@
 #pragma once
 // What the environment decides about the emulated display. Pure: the variables come in
-// through a lookup function, so every rule is one table in the tests.
+// through a lookup function and the terminal's capabilities as a TerminalProfile, so
+// every rule is one table in the tests. The forms without a profile decide by the name
+// in TERM alone (profileByName).
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "host/terminal_profile.h"
 #include "render/frame_renderer.h"
 #include "render/palette.h"
 #include "runtime/display_kind.h"
@@ -31,15 +34,15 @@ TerminalControls chooseTerminalControls(const EnvLookup& env);
 // display counts as Hercules when HERC or HINCOLOR begins with T or Y, in either case.
 DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
                               bool terminalAttached);
+DisplayKind chooseDisplayKind(std::optional<DisplayKind> requested, const EnvLookup& env,
+                              bool terminalAttached, const TerminalProfile& profile);
 
-// --colors wins; COLORTERM truecolor/24bit or a TERM naming "direct" colour gives 24-bit
-// colour. A TERM naming 16, 88 or 8 colours ("xterm-16color"), and the Linux console
-// ("linux"), whose sixteen colours are a VGA's own, get the sixteen ANSI colours; every
-// other TERM (xterm-256color, and a stock "xterm", "screen" or "putty" too) the
-// 256-colour palette, whose nearest entries keep the VGA's brown brown where the
-// terminal's own sixteen would show it as yellow. A terminal without colours
-// (terminalHasNoColours) is drawn as a monochrome display draws, whatever the display.
+// --colors wins; a terminal without colours is drawn as a monochrome display draws,
+// whatever the display; then COLORTERM truecolor/24bit gives 24-bit colour; else the
+// terminal's own (its entry's, or by the name: see profileByName).
 ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env);
+ColorDepth chooseColorDepth(std::optional<ColorDepth> requested, const EnvLookup& env,
+                            const TerminalProfile& profile);
 
 // Whether the terminal erases in the current background colour (back-colour erase), as
 // xterm and its kin do; GNU screen (TERM=screen...) erases in the default colours.
@@ -52,6 +55,7 @@ bool terminalIsDumb(const EnvLookup& env);
 // Whether the run draws nothing on the terminal: --headless asks for it, and it is the
 // only choice where standard output is no terminal or one that cannot show anything.
 bool runsHeadless(bool requested, bool outputIsTerminal, const EnvLookup& env);
+bool runsHeadless(bool requested, bool outputIsTerminal, const TerminalProfile& profile);
 
 // The colours of files made of the screen (an .ans screenshot, a headless recording):
 // none on a monochrome display, whatever was asked; else --colors, else the exact
@@ -62,5 +66,7 @@ ColorDepth fileColorDepth(DisplayKind kind, std::optional<ColorDepth> requested)
 // headless run, else what the terminal can show (chooseColorDepth).
 ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
                            const EnvLookup& env);
+ColorDepth frameColorDepth(DisplayKind kind, bool headless, std::optional<ColorDepth> requested,
+                           const EnvLookup& env, const TerminalProfile& profile);
 
 }  // namespace intro

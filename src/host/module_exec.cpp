@@ -37,8 +37,10 @@ constexpr unsigned kMfdExec = 0x0010U;
 constexpr char kModuleArgv0[] = "MAIN.TBC";
 
 // The colour-depth codes of the hand-back are the position here plus one; 0 says nothing.
-constexpr ColorDepth kDepthCodes[] = {ColorDepth::none, ColorDepth::monochrome, ColorDepth::ansi16,
-                                      ColorDepth::xterm256, ColorDepth::truecolor};
+// Codes 1 to 5 as the first images had them; the eight colours came later.
+constexpr ColorDepth kDepthCodes[] = {ColorDepth::none,      ColorDepth::monochrome,
+                                      ColorDepth::ansi16,    ColorDepth::xterm256,
+                                      ColorDepth::truecolor, ColorDepth::ansi8};
 
 #if defined(__x86_64__)
 constexpr int kMachine = EM_X86_64;
@@ -199,12 +201,12 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
     handBack.headless = true;
     return handBack;
   }
-  handBack.alternateScreen = true;
+  handBack.alternateScreen = caps_.controls.alternateScreen;
   handBack.cursorHidden = true;
   const auto* depth = std::find(std::begin(kDepthCodes), std::end(kDepthCodes), caps_.depth);
   handBack.colourDepth = static_cast<std::uint8_t>(depth - std::begin(kDepthCodes) + 1);
   handBack.backColourErase = caps_.backColorErase;
-  handBack.synchronizedUpdate = caps_.synchronizedUpdate;
+  handBack.synchronizedUpdate = caps_.synchronizedUpdate && caps_.controls.synchronizedUpdate;
   if (const Result<termios>& saved = session_->savedSettings()) {
     const auto* raw = reinterpret_cast<const std::uint8_t*>(&*saved);
     handBack.settings.assign(raw, raw + sizeof(termios));

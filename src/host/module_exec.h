@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/frame_renderer.h"
@@ -46,7 +47,7 @@ class ExecModuleStarter final : public ModuleStarter {
   // it drew there, handed on so that the module draws the same way.
   ExecModuleStarter(StartMode mode, const TerminalSession* session, TerminalCaps caps = {},
                     ReadyCheck ready = {})
-      : mode_(mode), session_(session), caps_(caps), ready_(std::move(ready)) {}
+      : mode_(mode), session_(session), caps_(std::move(caps)), ready_(std::move(ready)) {}
   ~ExecModuleStarter() override;
   ExecModuleStarter(const ExecModuleStarter&) = delete;
   ExecModuleStarter& operator=(const ExecModuleStarter&) = delete;

@@ -15,6 +15,8 @@
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "host/directory.h"
+#include "host/locale_codeset.h"
+#include "host/terminfo.h"
 #include "runtime/fatal_report.h"
 
 namespace intro {
@@ -41,14 +43,18 @@ bool smallerThanTheScreen(std::optional<TerminalSession::Size> size) {
   return size && (size->rows < TextScreen::kRows || size->columns < TextScreen::kMaxColumns);
 }
 
-std::string smallTerminalNotice(TerminalSession::Size size) {
+// Said before the run ("is", "will be") and after it ("was"), in two lines that each fit
+// 80 columns: what happens, then the fix.
+std::vector<std::string> smallTerminalNotice(TerminalSession::Size size, bool before) {
   std::string fix;
   if (size.columns < TextScreen::kMaxColumns) fix = "80 columns or more";
   if (size.rows < TextScreen::kRows) {
     fix += fix.empty() ? "25 rows or more" : " and 25 rows or more";
   }
-  return "the terminal is " + std::to_string(size.columns) + "x" + std::to_string(size.rows) +
-         ", smaller than 80x25: the screen will be cut to fit; make the window " + fix;
+  return {std::string("the terminal ") + (before ? "is " : "was ") + std::to_string(size.columns) +
+              "x" + std::to_string(size.rows) + ", smaller than 80x25: the screen " +
+              (before ? "will be" : "was") + " cut to fit",
+          "to see all of it, make the window " + fix};
 }
 
 // A device or a pipe (/dev/stdout, a named pipe) has no ending to go by: it takes the
@@ -90,8 +96,10 @@ std::unique_ptr<OutputStack> OutputStack::open(const Options& options, const Env
 OutputStack::OutputStack(const Options& options, const EnvLookup& env, Tell tell)
     : tell_(std::move(tell)), instant_(options.instant), terminalOut_(STDOUT_FILENO) {
   const bool onTerminal = ::isatty(STDOUT_FILENO) == 1;
-  headless_ = runsHeadless(options.headless, onTerminal, env);
-  kind_ = chooseDisplayKind(options.display, env, onTerminal);
+  const std::optional<std::string> term = env("TERM");
+  profile_ = terminalProfile(term, term ? readTerminfo(*term) : std::nullopt);
+  headless_ = runsHeadless(options.headless, onTerminal, profile_);
+  kind_ = chooseDisplayKind(options.display, env, onTerminal, profile_);
 }
 
 OutputStack::~OutputStack() = default;
@@ -171,8 +179,8 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
 
 TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env) const {
   TerminalCaps caps;
-  caps.depth = frameColorDepth(kind_, headless_, options.colors, env);
-  caps.backColorErase = terminalErasesInColour(env);
+  caps.depth = frameColorDepth(kind_, headless_, options.colors, env, profile_);
+  caps.backColorErase = profile_.backColorErase;
   return caps;
 }
 
@@ -180,14 +188,36 @@ TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env
 // which writes them again on every signal and leaves the alternate screen for lines that
 // must stay; a recording writes its own.
 void OutputStack::takeOverScreen(const Options& options, const EnvLookup& env) {
-  if (headless_) return;
-  // Said on the normal screen, so that it is still there once the run is over.
-  const std::optional<TerminalSession::Size> size = terminalSize(STDOUT_FILENO);
-  if (smallerThanTheScreen(size)) tell_(smallTerminalNotice(*size));
+  if (headless_) {
+    // Not asked for, and on a terminal: the user expected a picture.
+    if (!options.headless && !profile_.canDraw && ::isatty(STDOUT_FILENO) == 1 &&
+        ::isatty(STDERR_FILENO) == 1) {
+      tell_("TERM=" + env("TERM").value_or("") +
+            ": playing without a picture; TERM=xterm-256color shows one");
+    }
+    return;
+  }
   TerminalCaps caps = frameCaps(options, env);
+  caps.characterSet = localeCharacterSet(env);
+  caps.lineDrawing = profile_.lineDrawing;
+  if (caps.characterSet != CharacterSet::utf8) {
+    // Its own letters, lines from the terminal's line-drawing set, the nearest plain
+    // character for the rest: the README tells the rule, this line where to find it.
+    tell_("drawn in the locale's " + std::string(characterSetName(caps.characterSet)) +
+          "; LANG=C.UTF-8 draws the exact glyphs");
+  }
+  // Said on the normal screen, so that it is still there once the run is over; where the
+  // terminal has no alternate screen the first frame would clear it at once, and it is
+  // said only after the run.
+  const std::optional<TerminalSession::Size> size = terminalSize(STDOUT_FILENO);
+  if (smallerThanTheScreen(size) && profile_.controls.alternateScreen) {
+    for (const std::string& line : smallTerminalNotice(*size, true)) tell_(line);
+  }
   // A recording plays in a player of today; the terminal itself may know fewer sequences.
-  caps.controls = chooseTerminalControls(env);
-  session_ = std::make_unique<TerminalSession>(STDOUT_FILENO, caps.controls);
+  caps.controls = profile_.controls;
+  session_ = std::make_unique<TerminalSession>(
+      STDOUT_FILENO, caps.controls,
+      caps.characterSet == CharacterSet::utf8 ? std::string_view() : caps.lineDrawing.off);
   if (const Result<termios>& saved = session_->savedSettings(); !saved) {
     tell_(saved.failure().what + "; echo stays as it is");
   }
@@ -214,8 +244,8 @@ bool OutputStack::completeFiles() {
 
 std::vector<std::string> OutputStack::afterwords() const {
   std::vector<std::string> lines;
-  if (terminal_ && terminal_->clipped()) {
-    lines.emplace_back("the terminal was smaller than 80x25; the screen was cut to fit");
+  if (const auto clipped = terminal_ ? terminal_->clippedTo() : std::nullopt) {
+    for (std::string& line : smallTerminalNotice(*clipped, false)) lines.push_back(std::move(line));
   }
   for (const Output& output : outputs_) {
     if (!output.file->failure() && !output.elsewhere.empty()) {
@@ -227,7 +257,7 @@ std::vector<std::string> OutputStack::afterwords() const {
 }
 
 bool OutputStack::readyToHandOver() {
-  const bool alternateScreen = terminal_ && terminal_->caps().controls == TerminalControls::xterm;
+  const bool alternateScreen = terminal_ && terminal_->caps().controls.alternateScreen;
   // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
   // module's screen will be.
   if (!alternateScreen) {

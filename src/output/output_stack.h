@@ -99,6 +99,8 @@ class OutputStack final : public Display {
 
   Tell tell_;
   bool instant_;
+  // What the terminal named in TERM can show, from its terminfo entry or its name.
+  TerminalProfile profile_;
   bool headless_;
   DisplayKind kind_;
   VirtualClock virtualClock_;

@@ -39,7 +39,7 @@ Sequence horizontal(int from, int to, TerminalControls controls) {
   if (from == to) return {};
   const Sequence relative = to > from ? Sequence{to - from, control::kCursorForward}
                                       : Sequence{from - to, control::kCursorBack};
-  if (controls != TerminalControls::xterm) return relative;
+  if (!controls.absoluteMoves) return relative;
   return shorter(relative, Sequence{to, control::kColumnAbsolute});
 }
 
@@ -47,7 +47,7 @@ Sequence vertical(int from, int to, TerminalControls controls) {
   if (from == to) return {};
   const Sequence relative = to > from ? Sequence{to - from, control::kCursorDown}
                                       : Sequence{from - to, control::kCursorUp};
-  if (controls != TerminalControls::xterm) return relative;
+  if (!controls.absoluteMoves) return relative;
   return shorter(relative, Sequence{to, control::kRowAbsolute});
 }
 

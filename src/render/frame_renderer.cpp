@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <utility>
 
-#include "render/cp437.h"
-
 namespace intro {
 namespace {
 
 // Beyond this many pieces the greedy order's quadratic search costs more time than its
 // bytes are worth; no frame of the intro comes near it.
 constexpr std::size_t kGreedyLimit = 400;
-
-int utf8Length(std::uint8_t code) {
-  return static_cast<int>(cp437ToUtf8(code).size());
-}
 
 int digits(int n) {
   return n >= 100 ? 3 : n >= 10 ? 2 : 1;
@@ -57,15 +51,17 @@ struct FrameRenderer::Output {
   std::string bytes;
   CursorState cursor;
   std::optional<Pen> pen;
+  bool lineDrawing = false;  // the terminal's line-drawing set is on
 };
 
-FrameRenderer::FrameRenderer(TerminalCaps caps) {
+FrameRenderer::FrameRenderer(const TerminalCaps& caps) {
   setCaps(caps);
 }
 
-void FrameRenderer::setCaps(TerminalCaps caps) {
+void FrameRenderer::setCaps(const TerminalCaps& caps) {
   caps_ = caps;
   for (int a = 0; a < 256; ++a) pens_[a] = penFor(static_cast<std::uint8_t>(a), caps_.depth);
+  glyphs_ = glyphTable(caps_.characterSet, caps_.lineDrawing);
   invalidate();
 }
 
@@ -90,6 +86,7 @@ void FrameRenderer::clearScreen(std::string& out, const Grid& target, int rows, 
                          [](const auto& a, const auto& b) { return a.second < b.second; });
     if (most != counts.end()) pen = backgroundPen(most->first);
   }
+  if (caps_.characterSet != CharacterSet::utf8) out += caps_.lineDrawing.ready;
   changePen(std::nullopt, pen, &out, caps_.controls);
   out += control::kEraseDisplay;
   pen_ = pen;
@@ -105,7 +102,7 @@ bool FrameRenderer::absorbGap(const Grid& target, int row, int columns, Piece& p
   while (next <= columns && cells[next - 1] == shown[next - 1]) ++next;
   if (next > columns) return false;
   int bytes = 0;
-  for (int c = from; c < next; ++c) bytes += utf8Length(cells[c - 1].code);
+  for (int c = from; c < next; ++c) bytes += glyphLength(cells[c - 1].code);
   if (bytes >= moveCursor(CursorState::at(row, from), row, next, nullptr, caps_.controls)) {
     return false;
   }
@@ -149,16 +146,21 @@ void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& pie
   moveCursor(out.cursor, piece.row, piece.first, &out.bytes, caps_.controls);
   const Pen pen =
       piece.blanksOnly ? penForBlanks(out.pen, piece.pen.background, caps_.controls) : piece.pen;
+  // Some terminals switch to their line-drawing set by an SGR (the Linux console's
+  // ESC [ 11 m), which a pen's reset would end unseen: it is switched off first.
+  if (out.lineDrawing && out.pen != pen) {
+    out.bytes += caps_.lineDrawing.off;
+    out.lineDrawing = false;
+  }
   changePen(out.pen, pen, &out.bytes, caps_.controls);
   out.pen = pen;
-  const bool canErase = caps_.controls != TerminalControls::vt100 &&
-                        pen.blankShowsOnlyBackground() &&
+  const bool canErase = caps_.controls.eraseCharacters && pen.blankShowsOnlyBackground() &&
                         erasedLook(pen, caps_.backColorErase).pen.background == pen.background;
   int c = piece.first;
   while (c <= piece.last) {
     const CellLook& look = cells[c - 1];
     if (!canErase || !look.isPlainBlank()) {
-      out.bytes += cp437ToUtf8(look.code);
+      writeGlyph(out, look.code);
       ++c;
       continue;
     }
@@ -189,6 +191,15 @@ void FrameRenderer::writePiece(Output& out, const Grid& target, const Piece& pie
   // At the terminal's last column terminals differ in where the cursor stays.
   out.cursor = piece.last < caps_.columns ? CursorState::at(piece.row, piece.last + 1)
                                           : CursorState::unknown();
+}
+
+void FrameRenderer::writeGlyph(Output& out, std::uint8_t code) const {
+  const Glyph& glyph = glyphs_[code];
+  if (glyph.lineDrawing != out.lineDrawing) {
+    out.bytes += glyph.lineDrawing ? caps_.lineDrawing.on : caps_.lineDrawing.off;
+    out.lineDrawing = glyph.lineDrawing;
+  }
+  out.bytes += glyph.bytes;
 }
 
 FrameRenderer::Output FrameRenderer::writeInOrder(const Grid& target,
@@ -274,6 +285,9 @@ std::string FrameRenderer::render(const TextScreen& screen) {
     if (greedy.bytes.size() < best.bytes.size()) best = std::move(greedy);
   }
   body += best.bytes;
+  // Every frame ends in the terminal's own set, so that nothing written after it (a
+  // notice, the restore) comes out as lines.
+  if (best.lineDrawing) body += caps_.lineDrawing.off;
   cursor_ = best.cursor;
   pen_ = best.pen;
   shown_ = target;
@@ -282,7 +296,7 @@ std::string FrameRenderer::render(const TextScreen& screen) {
     body += control::kBell;
     ++bellsSounded_;
   }
-  if (body.empty() || !caps_.synchronizedUpdate || caps_.controls != TerminalControls::xterm) {
+  if (body.empty() || !caps_.synchronizedUpdate || !caps_.controls.synchronizedUpdate) {
     return body;
   }
   return std::string(control::kSynchronizedUpdateBegin) + body +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/cursor_moves.h"
+#include "render/glyph_set.h"
 #include "render/palette.h"
 #include "render/pen.h"
 #include "render/terminal_controls.h"
@@ -31,11 +32,15 @@ struct TerminalCaps {
   // Only these sequences are sent; a DEC terminal gets no ECH (VT100), no CHA or VPA and
   // no synchronized update, whatever the fields above say.
   TerminalControls controls = TerminalControls::xterm;
+  // The character set of the user's locale, and the terminal's line-drawing set for the
+  // glyphs it lacks (render/glyph_set.h).
+  CharacterSet characterSet = CharacterSet::utf8;
+  LineDrawing lineDrawing = decSpecialGraphics();
 };
 
 class FrameRenderer {
  public:
-  explicit FrameRenderer(TerminalCaps caps);
+  explicit FrameRenderer(const TerminalCaps& caps);
 
   // The bytes that bring the terminal from the last rendered frame to `screen`; empty
   // when nothing changed.
@@ -44,7 +49,7 @@ class FrameRenderer {
   // Forget what the terminal shows, so that the next frame redraws every cell (after a
   // resize, a stop and continue, or before the first frame).
   void invalidate() { valid_ = false; }
-  void setCaps(TerminalCaps caps);
+  void setCaps(const TerminalCaps& caps);
   const TerminalCaps& caps() const { return caps_; }
 
   // One horizontal stretch of a row written with one pen (public so that the helpers
@@ -65,11 +70,14 @@ class FrameRenderer {
   void collectRow(const Grid& target, int row, int columns, std::vector<Piece>& pieces) const;
   bool absorbGap(const Grid& target, int row, int columns, Piece& piece) const;
   void writePiece(Output& out, const Grid& target, const Piece& piece) const;
+  void writeGlyph(Output& out, std::uint8_t code) const;
+  int glyphLength(std::uint8_t code) const { return static_cast<int>(glyphs_[code].bytes.size()); }
   Output writeInOrder(const Grid& target, const std::vector<Piece>& pieces) const;
   Output writeGreedy(const Grid& target, const std::vector<Piece>& pieces) const;
 
   TerminalCaps caps_;
   std::array<Pen, 256> pens_{};
+  std::array<Glyph, 256> glyphs_;
   Grid shown_{};
   std::array<std::array<ScreenCell, TextScreen::kMaxColumns>, TextScreen::kRows> shownCells_{};
   bool valid_ = false;

@@ -101,6 +101,11 @@ std::string sgrParameters(std::uint8_t attribute, ColorDepth depth) {
       out += ';' + std::to_string((fg >= 8 ? 90 : 30) + kAnsiOrder[fg & 7]);
       out += ';' + std::to_string(40 + kAnsiOrder[bg]);
       break;
+    case ColorDepth::ansi8:
+      out += ';' + std::to_string(30 + kAnsiOrder[fg & 7]);
+      out += ';' + std::to_string(40 + kAnsiOrder[bg]);
+      if (fg >= 8) out += ";1";
+      break;
     case ColorDepth::none:
     case ColorDepth::monochrome:
       break;

@@ -9,7 +9,9 @@ namespace intro {
 
 // `monochrome` renders as a monochrome display would: intensity, underline for
 // foreground 1, reverse for 0x70, blink, invisible for 0x00, and no colour at all.
-enum class ColorDepth { none, monochrome, ansi16, xterm256, truecolor };
+// `ansi8` has the eight ANSI colours alone, so a bright foreground is its colour in bold,
+// as a terminal of eight colours shows it.
+enum class ColorDepth { none, monochrome, ansi8, ansi16, xterm256, truecolor };
 
 struct Rgb {
   std::uint8_t r, g, b;

@@ -20,6 +20,8 @@ TermColor colorOf(int pcColor, ColorDepth depth) {
       return kIndexedColor | xterm256Index(vgaColor(pcColor));
     case ColorDepth::ansi16:
       return ansiColorNumber(pcColor & 7) + (pcColor >= 8 ? 8 : 0);
+    case ColorDepth::ansi8:
+      return ansiColorNumber(pcColor & 7);
     case ColorDepth::none:
     case ColorDepth::monochrome:
       break;
@@ -156,6 +158,7 @@ Pen penFor(std::uint8_t attribute, ColorDepth depth) {
   if (depth == ColorDepth::none) return pen;
   pen.foreground = colorOf(attribute & 0x0F, depth);
   pen.background = colorOf((attribute >> 4) & 0x07, depth);
+  if (depth == ColorDepth::ansi8) pen.bold = (attribute & 0x08) != 0;
   return pen;
 }
 
@@ -163,7 +166,7 @@ int changePen(const std::optional<Pen>& from, const Pen& to, std::string* out,
               TerminalControls controls) {
   if (from && *from == to) return 0;
   const int reset = resetParameters(to, nullptr);
-  const bool canDelta = from && (controls != TerminalControls::vt100 || onlyAdds(*from, to));
+  const bool canDelta = from && (controls.renditionOff || onlyAdds(*from, to));
   // A tie goes to the reset: it also clears anything the terminal might hold that the
   // pen does not describe.
   const bool delta = canDelta && deltaParameters(*from, to, nullptr) < reset;

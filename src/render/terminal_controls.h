@@ -8,18 +8,32 @@
 
 namespace intro {
 
-enum class TerminalControls {
-  // A terminal of today: everything below, and absolute moves along one axis (CHA,
-  // VPA), concealed text, the alternate screen (mode 1049) and synchronized updates
-  // (mode 2026).
-  xterm,
-  // The VT220's: the VT100's, and erasing characters (ECH), SGR 22, 24, 25 and 27 that
-  // switch off one rendition, and the cursor's visibility (mode 25).
-  vt220,
-  // The VT100's: cursor moves CUP, CUU, CUD, CUF and CUB, erasing the display (ED), SGR
-  // 0, 1, 4, 5 and 7, and autowrap (mode 7).
-  vt100,
+// What a terminal knows beyond the VT100's cursor moves (CUP, CUU, CUD, CUF and CUB),
+// erasing the display (ED), SGR 0, 1, 4, 5 and 7, and autowrap (mode 7). Only what it
+// knows is sent. The three kinds of terminal the name in TERM alone can tell are named
+// below; a terminfo entry can describe any mixture.
+struct TerminalControls {
+  bool absoluteMoves = true;       // CHA and VPA: absolute moves along one axis
+  bool eraseCharacters = true;     // ECH
+  bool renditionOff = true;        // SGR 22, 24, 25 and 27, which switch one rendition off
+  bool cursorVisibility = true;    // mode 25
+  bool alternateScreen = true;     // mode 1049
+  bool synchronizedUpdate = true;  // mode 2026
+
+  // A terminal of today: all of the above.
+  static const TerminalControls xterm;
+  // The VT220's: the VT100's, ECH, the SGR codes that switch one rendition off and the
+  // cursor's visibility.
+  static const TerminalControls vt220;
+  // The VT100's alone.
+  static const TerminalControls vt100;
+
+  friend bool operator==(const TerminalControls&, const TerminalControls&) = default;
 };
+
+inline constexpr TerminalControls TerminalControls::xterm{};
+inline constexpr TerminalControls TerminalControls::vt220{false, true, true, true, false, false};
+inline constexpr TerminalControls TerminalControls::vt100{false, false, false, false, false, false};
 
 namespace control {
 

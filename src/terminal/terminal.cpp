@@ -78,6 +78,7 @@ void restoreFromSignal(int sig) {
   if (gSignal.armed) {
     gSignal.armed = 0;
     if (gSignal.haveSettings) tcsetattr(gSignal.fd, TCSANOW, &gSignal.settings);
+    tcflush(gSignal.fd, TCIFLUSH);
     // Best effort: a signal handler may write, not loop forever on a stuck terminal.
     writeRaw(gSignal.leave.view());
   }
@@ -194,11 +195,11 @@ bool TerminalSession::takeContinued() {
   return true;
 }
 
-TerminalSession::TerminalSession(int fd, TerminalControls controls)
+TerminalSession::TerminalSession(int fd, TerminalControls controls, std::string_view leaveFirst)
     : fd_(fd), controls_(controls), saved_(settingsOf(fd)) {
   gSignal.fd = fd_;
   gSignal.enter.set(enterSequence(controls_));
-  gSignal.leave.set(restoreSequence(controls_));
+  gSignal.leave.set(std::string(leaveFirst) + restoreSequence(controls_));
   gSignal.haveSettings = saved_ ? 1 : 0;
   if (saved_) {
     gSignal.settings = *saved_;
@@ -246,6 +247,8 @@ void TerminalSession::restore() {
   gSignal.armed = 0;
   // TCSANOW: a terminal that has stopped taking output must not keep the program here.
   if (saved_) tcsetattr(fd_, TCSANOW, &*saved_);
+  // Typed with echo off, for a main module that will not come: the shell must not run it.
+  tcflush(fd_, TCIFLUSH);
   originalHandlers();
 }
 

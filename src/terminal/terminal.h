@@ -4,8 +4,10 @@
 // exception, SIGINT, SIGQUIT, SIGTERM, SIGHUP) the terminal is given back as it was found; while
 // the program is stopped (Ctrl-Z) the user has it too.
 //
-// Typed keys are never read, echoed or flushed: settings change with TCSANOW or
-// TCSADRAIN only, so type-ahead stays queued for whoever reads the terminal next.
+// Typed keys are never read or echoed, and settings change with TCSANOW only, so
+// type-ahead stays queued for a main module that takes the terminal over. A run that
+// ends without handing over (restore(), a signal that ends the program) discards it: it
+// was typed blind, and the shell must not run it.
 
 #include <termios.h>
 
@@ -26,7 +28,10 @@ class TerminalSession {
   // `fd`, from a signal handler too. `controls` are the sequences the terminal knows
   // (render/terminal_controls.h): on a DEC terminal there is no alternate screen, so the
   // screen is cleared at the end.
-  explicit TerminalSession(int fd, TerminalControls controls = TerminalControls::xterm);
+  // `leaveFirst` goes out before the restore sequence: the way back from a character set
+  // a frame cut off in the middle may have left on (the line-drawing set's rmacs).
+  explicit TerminalSession(int fd, TerminalControls controls = TerminalControls::xterm,
+                           std::string_view leaveFirst = {});
   // Takes over a terminal that the program before this one handed on without restoring
   // it (alternate screen, hidden cursor, autowrap and echo off) and writes nothing to it.
   // restore() gives back `startUpSettings`, the settings that program found; without
@@ -41,7 +46,7 @@ class TerminalSession {
 
   // Clears the screen and leaves the alternate screen (so that where a terminal has none
   // the picture does not stay under the prompt), shows the cursor, turns autowrap and echo
-  // back on. Idempotent.
+  // back on, and discards what was typed and not read. Idempotent.
   void restore();
   // The next program takes the terminal as it is: the restore on exit is dropped and
   // the signal handlers go back to their defaults.

@@ -25,7 +25,9 @@ void TerminalDisplay::takeSignals() {
 
 void TerminalDisplay::write(const std::string& bytes) {
   const TerminalCaps& caps = renderer_.caps();
-  if (caps.rows < TextScreen::kRows || caps.columns < TextScreen::kMaxColumns) clipped_ = true;
+  if (caps.rows < TextScreen::kRows || caps.columns < TextScreen::kMaxColumns) {
+    clippedTo_ = TerminalSession::Size{caps.rows, caps.columns};
+  }
   if (!bytes.empty() && !out_.write(bytes)) lost_ = true;
 }
 

@@ -17,10 +17,10 @@ class TerminalDisplay final : public Display {
  public:
   // `session` is the terminal whose resizes and stops are followed; null when the bytes
   // go to a recording only.
-  TerminalDisplay(ByteSink& out, TerminalSession* session, TerminalCaps caps)
+  TerminalDisplay(ByteSink& out, TerminalSession* session, const TerminalCaps& caps)
       : out_(out), session_(session), renderer_(caps) {}
   // Writes straight to the session's terminal.
-  TerminalDisplay(TerminalSession& session, TerminalCaps caps)
+  TerminalDisplay(TerminalSession& session, const TerminalCaps& caps)
       : ownOut_(std::make_unique<FdSink>(session.fd())),
         out_(*ownOut_),
         session_(&session),
@@ -33,8 +33,9 @@ class TerminalDisplay final : public Display {
   void refresh();
   // Draws the last frame again in full, whatever the terminal shows now.
   void redraw();
-  // Whether some frame did not fit the terminal and was cut to its size.
-  bool clipped() const { return clipped_; }
+  // The terminal's size when a frame last did not fit it and was cut to it; none while
+  // every frame fitted.
+  std::optional<TerminalSession::Size> clippedTo() const { return clippedTo_; }
   // The capabilities the frames are drawn with, the terminal's size among them.
   const TerminalCaps& caps() const { return renderer_.caps(); }
 
@@ -48,7 +49,7 @@ class TerminalDisplay final : public Display {
   FrameRenderer renderer_;
   std::optional<TextScreen> last_;
   bool lost_ = false;
-  bool clipped_ = false;
+  std::optional<TerminalSession::Size> clippedTo_;
 };
 
 // The terminal's size into `caps`, where the terminal tells it.

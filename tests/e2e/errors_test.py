@@ -20,7 +20,14 @@ class ErrorsTest(harness.DiskTest):
         pid, master = harness.spawn(self.command(*options, headless=False, handover=True))
         out, status, _ = harness.run(pid, master)
         tail = out.decode("utf-8", "replace").rsplit("\x1b[?1049l", 1)[-1]
-        return os.waitstatus_to_exitcode(status), [l for l in tail.split("\r\n") if l]
+        lines = []
+        for line in (l for l in tail.split("\r\n") if l):
+            self.assertLessEqual(len(line), 80, "a terminal's line")
+            if line.startswith(" " * len("intro: ")) and lines:
+                lines[-1] += " " + line.lstrip()  # the same message, wrapped
+            else:
+                lines.append(line)
+        return os.waitstatus_to_exitcode(status), lines
 
     def check(self, report, meaning, *options):
         status, lines = self.lines_after_the_run(*options)

@@ -42,15 +42,17 @@ def set_size(fd, rows, columns):
 
 def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
     """Starts argv on a fresh pseudo-terminal of rows x columns (rows None: the size the
-    system gives it), as a colour terminal; returns the pid and the master side."""
+    system gives it), as a colour terminal in a UTF-8 locale; returns the pid and the
+    master side."""
     pid, master = pty.fork()
     if pid == 0:
         if rows is not None:
             set_size(sys.stdin.fileno(), rows, columns)
         if child_setup:
             child_setup()
-        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor")
-        env.pop("NO_COLOR", None)
+        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
+        for name in ("NO_COLOR", "LC_ALL", "LC_CTYPE"):
+            env.pop(name, None)
         # A value of None removes the variable.
         for name, value in (env_extra or {}).items():
             if value is None:

@@ -19,9 +19,9 @@ import vt  # noqa: E402
 INTRO = harness.INTRO
 DISK = harness.DISK
 ENTER = b"\x1b[?1049h"
-CUT_BEFORE = b"intro: the terminal is 80x24, smaller than 80x25: the screen will be cut to fit; " \
-             b"make the window 25 rows or more"
-CUT_AFTER = b"intro: the terminal was smaller than 80x25; the screen was cut to fit"
+CUT_BEFORE = b"intro: the terminal is 80x24, smaller than 80x25: the screen will be cut to fit"
+CUT_AFTER = b"intro: the terminal was 80x24, smaller than 80x25: the screen was cut to fit"
+CUT_FIX = b"intro: to see all of it, make the window 25 rows or more"
 
 
 def intro(*args, cwd=None):
@@ -51,11 +51,13 @@ class OutputPromisesTest(harness.DiskTest):
                                  "No such file or directory\n".encode())
                 self.assertEqual(done.stdout, b"", "the main module did not start")
                 # On a terminal: refused before the terminal is taken over.
-                pid, master = harness.spawn(harness.intro_command(option, path, headless=False, handover=True))
+                pid, master = harness.spawn(harness.intro_command(option, path, headless=False,
+                                                                  handover=True))
                 out, status, _ = harness.run(pid, master)
                 self.assertEqual(os.WEXITSTATUS(status), 1)
                 self.assertNotIn(ENTER, out)
-                self.assertIn(b"No such file or directory", out)
+                # The message is broken into lines that fit the terminal.
+                self.assertIn(b"No such file or directory", b" ".join(out.split()))
 
     def test_an_ending_that_names_no_format_is_a_usage_error(self):
         for option, name, known in (("--screenshot", "x.jpg", b".bin .ans .html .png .txt"),
@@ -152,6 +154,7 @@ class OutputPromisesTest(harness.DiskTest):
         self.assertIn("STATUS=0", shown)
         self.assertIn(CUT_BEFORE.decode(), shown, "the notice from before the run is still there")
         self.assertIn(CUT_AFTER.decode(), shown)
+        self.assertEqual(shown.count(CUT_FIX.decode()), 2, "the fix after each")
         self.assertNotIn("KOR Merelblad", shown, "the picture went with the alternate screen")
 
 

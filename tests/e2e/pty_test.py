@@ -129,29 +129,48 @@ class PtyTest(unittest.TestCase):
                 self.assertEqual(os.WEXITSTATUS(status), 0)
                 enter = out.find(b"\x1b[?1049h")
                 notice = out[:enter].decode()
-                self.assertEqual(notice.count("\n"), 1, "one line, on the normal screen")
+                self.assertEqual(notice.count("\n"), 2, "two lines, on the normal screen")
+                for line in notice.splitlines():
+                    self.assertLessEqual(len(line), 80, line)
                 self.assertIn(f"intro: the terminal is {columns}x{rows}, smaller than 80x25: "
-                              "the screen will be cut to fit; ".encode() + fix, out[:enter])
+                              "the screen will be cut to fit\r\nintro: to see all of it, "
+                              .encode() + fix, out[:enter])
                 screen = vt.Screen(rows=rows, columns=columns)
                 text_end = out.rfind(b"\x1b[?1049l") + len(b"\x1b[?1049l")
                 screen.feed(out[enter:text_end])  # raises on any write outside the terminal
                 assert_restored(self, screen, attrs)
-                self.assertIn(b"smaller than 80x25; the screen was cut to fit", out[text_end:])
+                after = out[text_end:]
+                self.assertIn(f"intro: the terminal was {columns}x{rows}, smaller than 80x25: "
+                              "the screen was cut to fit\r\nintro: to see all of it, "
+                              .encode() + fix, after, "the size and the fix again")
+                for line in after.decode().splitlines():
+                    self.assertLessEqual(len(line), 80, line)
 
         pid, master = spawn(harness.intro_command(headless=False), rows=25, columns=80)
         out, _, _ = run(pid, master)
         self.assertNotIn(b"smaller than 80x25", out, "nothing said where the screen fits")
 
-    def test_typed_keys_are_neither_read_nor_echoed_nor_flushed(self):
+    def test_typed_keys_are_neither_read_nor_echoed_and_no_shell_gets_them(self):
+        # Without a hand-over nobody takes them: they are gone when the terminal is given
+        # back, and only what is typed afterwards reaches the shell.
         script = (f"{shlex.join(harness.intro_command(headless=False, instant=False))}; "
-                  'read -r line; echo "GOT:$line"')
+                  'echo ENDED; read -r line; echo "GOT:$line"')
         pid, master = spawn(["/bin/sh", "-c", script])
-        cb = once(lambda: os.write(master, b"typed ahead\n"))
-        out, status, attrs = run(pid, master, cb)
-        self.assertTrue(cb.done)
+        typed = once(lambda: os.write(master, b"typed ahead\n"))
+        after = []
+
+        def callback(out):
+            typed(out)
+            if typed.done and not after and b"ENDED" in out:
+                after.append(True)
+                os.write(master, b"typed after\n")
+
+        out, status, attrs = run(pid, master, callback)
+        self.assertTrue(typed.done)
         intro_part = out[:out.rfind(b"\x1b[?1049l")]
         self.assertNotIn(b"typed ahead", intro_part, "not echoed during the intro")
-        self.assertIn(b"GOT:typed ahead", out)
+        self.assertIn(b"GOT:typed after", out)
+        self.assertNotIn(b"GOT:typed ahead", out)
 
 
 if __name__ == "__main__":

@@ -140,7 +140,7 @@ TEST(ModuleExec, TheDrawingCapabilitiesGoOverByTheirCodes) {
   const Case cases[] = {
       {0, std::nullopt},       {1, ColorDepth::none},     {2, ColorDepth::monochrome},
       {3, ColorDepth::ansi16}, {4, ColorDepth::xterm256}, {5, ColorDepth::truecolor},
-      {6, std::nullopt},
+      {6, ColorDepth::ansi8},  {7, std::nullopt},
   };
   for (const Case& c : cases) {
     TerminalHandBack handBack;

@@ -24,9 +24,9 @@ using testing::VtCell;
 using testing::VtInterpreter;
 using testing::VtPen;
 
-constexpr std::array<ColorDepth, 5> kDepths{ColorDepth::none, ColorDepth::monochrome,
-                                            ColorDepth::ansi16, ColorDepth::xterm256,
-                                            ColorDepth::truecolor};
+constexpr std::array<ColorDepth, 6> kDepths{ColorDepth::none,     ColorDepth::monochrome,
+                                            ColorDepth::ansi8,    ColorDepth::ansi16,
+                                            ColorDepth::xterm256, ColorDepth::truecolor};
 
 // The pen an attribute shows in, as the interpreter reads the palette's full SGR.
 VtPen interpretedPen(std::uint8_t attribute, ColorDepth depth) {
@@ -339,9 +339,12 @@ TEST(FrameRenderer, ADecTerminalGetsOnlyTheSequencesOfItsManual) {
     screen.setColors(7, 0);
     screen.printText("a changed row, moved along    and erased                ");
     const std::string second = renderer.render(screen);
-    EXPECT_EQ(unknownSequence(first + second, controls), "") << static_cast<int>(controls);
+    const char* name = controls == TerminalControls::xterm   ? "xterm"
+                       : controls == TerminalControls::vt220 ? "vt220"
+                                                             : "vt100";
+    EXPECT_EQ(unknownSequence(first + second, controls), "") << name;
     const bool xterm = controls == TerminalControls::xterm;
-    EXPECT_EQ(first.find("\x1b[?2026h") == 0, xterm) << static_cast<int>(controls);
+    EXPECT_EQ(first.find("\x1b[?2026h") == 0, xterm) << name;
   }
   // The scanner itself: what each terminal would refuse.
   EXPECT_EQ(unknownSequence("\x1b[4X", TerminalControls::vt100), "[4X");

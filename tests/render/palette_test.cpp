@@ -11,6 +11,10 @@ TEST(Palette, VgaColoursAndTheirApproximations) {
   EXPECT_EQ(sgrParameters(0x6E, ColorDepth::xterm256), "0;38;5;227;48;5;130");
   EXPECT_EQ(sgrParameters(0x1F, ColorDepth::ansi16), "0;97;44");
   EXPECT_EQ(sgrParameters(0x8C, ColorDepth::ansi16), "0;91;40;5");
+  // Eight colours: the bright foreground is its colour in bold.
+  EXPECT_EQ(sgrParameters(0x1F, ColorDepth::ansi8), "0;37;44;1");
+  EXPECT_EQ(sgrParameters(0x8C, ColorDepth::ansi8), "0;31;40;1;5");
+  EXPECT_EQ(sgrParameters(0x1E, ColorDepth::ansi8), "0;33;44;1");
 }
 
 TEST(Palette, MonochromeDisplaysShowIntensityUnderlineReverseAndBlink) {

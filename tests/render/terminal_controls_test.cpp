@@ -9,19 +9,21 @@ namespace {
 // terminal's manual would list them.
 TEST(TerminalControls, EnterAndRestoreSequencesPerKindOfTerminal) {
   struct Row {
+    const char* name;
     TerminalControls controls;
     const char* enter;
     const char* restore;
   };
   const Row rows[] = {
-      {TerminalControls::xterm, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J",
+      {"xterm", TerminalControls::xterm, "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J",
        "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?25h\x1b[?1049l"},
-      {TerminalControls::vt220, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J",
+      {"vt220", TerminalControls::vt220, "\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J",
        "\x1b[0m\x1b[?7h\x1b[H\x1b[2J\x1b[?25h"},
-      {TerminalControls::vt100, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J", "\x1b[0m\x1b[?7h\x1b[H\x1b[2J"},
+      {"vt100", TerminalControls::vt100, "\x1b[?7l\x1b[0m\x1b[H\x1b[2J",
+       "\x1b[0m\x1b[?7h\x1b[H\x1b[2J"},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(static_cast<int>(row.controls));
+    SCOPED_TRACE(row.name);
     EXPECT_EQ(enterSequence(row.controls), row.enter);
     EXPECT_EQ(restoreSequence(row.controls), row.restore);
   }

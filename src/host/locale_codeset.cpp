@@ -1,0 +1,36 @@
+#include "host/locale_codeset.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+namespace intro {
+namespace {
+
+// The locale that decides LC_CTYPE, as the C library chooses it.
+std::string localeName(const EnvLookup& env) {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const auto value = env(name); value && !value->empty()) return *value;
+  }
+  return "C";
+}
+
+// "nl_NL.ISO-8859-1@euro" -> "ISO-8859-1"; "" without a dot.
+std::string codesetOfName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  if (dot == std::string::npos) return {};
+  return name.substr(dot + 1, name.find('@', dot) - dot - 1);
+}
+
+}  // namespace
+
+CharacterSet localeCharacterSet(const EnvLookup& env) {
+  const std::string name = localeName(env);
+  // A locale object of its own: the process's locale stays "C" for everything else.
+  const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (locale == static_cast<locale_t>(nullptr)) return characterSetOfCodeset(codesetOfName(name));
+  const CharacterSet set = characterSetOfCodeset(nl_langinfo_l(CODESET, locale));
+  freelocale(locale);
+  return set;
+}
+
+}  // namespace intro
