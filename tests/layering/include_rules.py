@@ -15,6 +15,7 @@ RULES = {
     "runtime": ({"runtime"}, False),
     "steps": ({"runtime", "steps"}, False),
     "render": ({"runtime", "render"}, False),
+    "disk": ({"runtime", "disk"}, False),
     "terminal": ({"runtime", "render", "terminal"}, True),
     "capture": ({"runtime", "render", "terminal", "capture"}, True),
     "host": ({"runtime", "steps", "render", "terminal", "host"}, True),
