@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <set>
+#include <span>
 
 #include "host/disk_source.h"
 
@@ -22,7 +23,13 @@ using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
 // Only the formats a magazine came in, and only filters the library runs itself: never
 // one that names files of this machine (mtree) or starts another program.
-ArchivePtr openReader(const std::string& path) {
+// The archive's bytes: a file by its name, or bytes held in memory.
+struct ArchiveSource {
+  std::string path;
+  std::span<const std::uint8_t> bytes;
+};
+
+ArchivePtr openReader(const ArchiveSource& source) {
   ArchivePtr a(archive_read_new());
   if (!a) return nullptr;
   archive_read_support_format_zip(a.get());
@@ -35,7 +42,11 @@ ArchivePtr openReader(const std::string& path) {
   archive_read_support_filter_gzip(a.get());
   archive_read_support_filter_bzip2(a.get());
   archive_read_support_filter_xz(a.get());
-  if (archive_read_open_filename(a.get(), path.c_str(), kBlock) != ARCHIVE_OK) return nullptr;
+  const int opened =
+      source.path.empty()
+          ? archive_read_open_memory(a.get(), source.bytes.data(), source.bytes.size())
+          : archive_read_open_filename(a.get(), source.path.c_str(), kBlock);
+  if (opened != ARCHIVE_OK) return nullptr;
   return a;
 }
 
@@ -167,10 +178,11 @@ class ArchiveDirectory final : public DiskFileSystem {
 
 class LibArchiveDisk final : public ArchiveDisk {
  public:
-  explicit LibArchiveDisk(std::string path) : path_(std::move(path)) {}
+  LibArchiveDisk(ArchiveSource source, std::string name)
+      : source_(std::move(source)), name_(std::move(name)) {}
 
   Result<void> scan() {
-    ArchivePtr a = openReader(path_);
+    ArchivePtr a = openReader(source_);
     if (!a) return Failure{"it cannot be opened as an archive"};
     archive_entry* header = nullptr;
     std::set<std::string> paths;
@@ -204,7 +216,7 @@ class LibArchiveDisk final : public ArchiveDisk {
         note->fault = e.name + ": " + m.refusal;
         return {nullptr, IoFailure::os(kAccessDenied)};
       }
-      ArchivePtr a = openReader(path_);
+      ArchivePtr a = openReader(source_);
       archive_entry* header = nullptr;
       for (std::size_t i = 0; a && i <= m.index; ++i) {
         if (archive_read_next_header(a.get(), &header) < ARCHIVE_WARN) a.reset();
@@ -213,7 +225,7 @@ class LibArchiveDisk final : public ArchiveDisk {
         note->fault = e.name + ": the archive changed or is damaged";
         return {nullptr, IoFailure::critical(kDataError)};
       }
-      auto file = std::make_unique<ArchiveMemberFile>(std::move(a), e.name, note, path_);
+      auto file = std::make_unique<ArchiveMemberFile>(std::move(a), e.name, note, name_);
       if (const IoFailure failure = file->prefetch()) return {nullptr, failure};
       return {std::move(file), {}};
     }
@@ -322,7 +334,8 @@ class LibArchiveDisk final : public ArchiveDisk {
     return {};
   }
 
-  std::string path_;
+  ArchiveSource source_;
+  std::string name_;  // as the messages name it
   std::string format_;
   std::vector<DiskEntry> entries_;
   std::vector<Member> members_;
@@ -337,7 +350,7 @@ FileSystem::OpenResult ArchiveDirectory::openForReading(std::string_view name) {
 }  // namespace
 
 bool looksLikeArchive(const std::string& path) {
-  ArchivePtr a = openReader(path);
+  ArchivePtr a = openReader({path, {}});
   if (!a) return false;
   archive_entry* header = nullptr;
   const int status = archive_read_next_header(a.get(), &header);
@@ -346,7 +359,13 @@ bool looksLikeArchive(const std::string& path) {
 }
 
 Result<std::unique_ptr<ArchiveDisk>> openArchive(const std::string& path) {
-  auto disk = std::make_unique<LibArchiveDisk>(path);
+  auto disk = std::make_unique<LibArchiveDisk>(ArchiveSource{path, {}}, printableName(path));
+  if (Result<void> scanned = disk->scan(); !scanned) return scanned.failure();
+  return std::unique_ptr<ArchiveDisk>(std::move(disk));
+}
+
+Result<std::unique_ptr<ArchiveDisk>> openArchiveInMemory(std::span<const std::uint8_t> bytes) {
+  auto disk = std::make_unique<LibArchiveDisk>(ArchiveSource{{}, bytes}, "the archive");
   if (Result<void> scanned = disk->scan(); !scanned) return scanned.failure();
   return std::unique_ptr<ArchiveDisk>(std::move(disk));
 }

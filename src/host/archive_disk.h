@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,5 +47,8 @@ bool looksLikeArchive(const std::string& path);
 
 // The archive at `path`, or why it cannot be played.
 Result<std::unique_ptr<ArchiveDisk>> openArchive(const std::string& path);
+
+// The same for an archive held in memory, which must outlive the disk (fuzzing, tests).
+Result<std::unique_ptr<ArchiveDisk>> openArchiveInMemory(std::span<const std::uint8_t> bytes);
 
 }  // namespace intro

@@ -81,12 +81,13 @@ DiskOpening refuse(std::string why, bool usage = false) {
 DiskOpening finish(const std::string& path, const std::optional<std::string>& wanted,
                    DiskSummary summary, std::shared_ptr<void> source,
                    const std::function<std::unique_ptr<DiskFileSystem>(const std::string&)>& at) {
-  const Result<std::string> chosen = chooseMagazineDirectory(summary.entries, wanted, path);
+  const Result<std::string> chosen =
+      chooseMagazineDirectory(summary.entries, wanted, printableName(path));
   if (!chosen) return refuse(chosen.failure().what, true);
   DiskOpening o;
   OpenedDisk disk;
   summary.magazineDirectory = *chosen;
-  disk.where = chosen->empty() ? path : path + ":/" + printableName(*chosen);
+  disk.where = printableName(path) + (chosen->empty() ? "" : ":/" + printableName(*chosen));
   disk.files = at(*chosen);
   disk.summary = std::move(summary);
   disk.source = std::move(source);
@@ -108,7 +109,7 @@ DiskOpening fromImage(const std::string& path, const std::optional<std::string>&
 
 DiskOpening fromArchive(const std::string& path, const std::optional<std::string>& wanted) {
   Result<std::unique_ptr<ArchiveDisk>> opened = openArchive(path);
-  if (!opened) return refuse("cannot play " + path + ": " + opened.failure().what);
+  if (!opened) return refuse("cannot play " + printableName(path) + ": " + opened.failure().what);
   std::shared_ptr<ArchiveDisk> archive = std::move(*opened);
   if (archive->image()) {
     auto image = std::make_shared<MountedImage>();
@@ -179,10 +180,11 @@ DiskOpening openDisk(const std::string& given) {
     return o;
   }
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-    return refuse("cannot play " + path + ": it is no directory, disk image or archive");
+    return refuse("cannot play " + printableName(path) +
+                  ": it is no directory, disk image or archive");
   }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return refuse("cannot play " + path + ": " + std::strerror(errno));
+  if (fd < 0) return refuse("cannot play " + printableName(path) + ": " + std::strerror(errno));
   const off_t end = ::lseek(fd, 0, SEEK_END);
   auto image = std::make_shared<MountedImage>();
   image->bytes =
@@ -198,8 +200,9 @@ DiskOpening openDisk(const std::string& given) {
     image->volume = std::move(*volume);
     return fromImage(path, wanted, image, imageKind(image->volume->geometry()));
   }
-  return refuse("cannot play " + path + ": it is no directory, archive or disk image the intro " +
-                "reads (" + volume.failure().what + ")");
+  return refuse("cannot play " + printableName(path) +
+                ": it is no directory, archive or disk image the intro " + "reads (" +
+                volume.failure().what + ")");
 }
 
 }  // namespace intro

@@ -18,8 +18,9 @@ RULES = {
     "disk": ({"runtime", "disk"}, False),
     "terminal": ({"runtime", "render", "terminal"}, True),
     "capture": ({"runtime", "render", "terminal", "capture"}, True),
-    "host": ({"runtime", "steps", "render", "terminal", "host"}, True),
-    "output": ({"runtime", "steps", "render", "terminal", "capture", "host", "output"}, True),
+    "host": ({"runtime", "steps", "render", "disk", "terminal", "host"}, True),
+    "output": ({"runtime", "steps", "render", "disk", "terminal", "capture", "host", "output"},
+               True),
 }
 
 STANDARD_HEADERS = set("""
