@@ -249,7 +249,8 @@ void FatVolume::readDirectory(const std::string& path, std::vector<std::uint8_t>
     const std::string extension = trimmed(e + 8, 3);
     DiskEntry entry;
     entry.directory = path;
-    entry.name = extension.empty() ? base : base + "." + extension;
+    entry.name = base;
+    if (!extension.empty()) entry.name.append(".").append(extension);
     entry.isDirectory = (attr & kAttrDirectory) != 0;
     entry.size = entry.isDirectory ? 0 : dword(e + 28);
     entry.stamp = {word(e + 24), word(e + 22)};

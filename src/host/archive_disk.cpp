@@ -104,9 +104,10 @@ std::string upper(std::string s) {
 std::string decompressionFault(const std::string& message, const std::string& archiveName) {
   for (const char* method : {"shrinking", "reduced", "imploded"}) {
     if (message.find(method) != std::string::npos) {
-      return "it is stored with a PKZIP 1 method the archive library cannot read (" + message +
-             "); unpack the archive with unzip (unzip " + archiveName +
-             " -d DIR), which reads PKZIP 1's Shrink, Reduce and Implode, and give -C DIR";
+      std::string fault = "it is stored with a PKZIP 1 method the archive library cannot read (";
+      fault.append(message).append("); unpack the archive with unzip (unzip ").append(archiveName);
+      fault += " -d DIR), which reads PKZIP 1's Shrink, Reduce and Implode, and give -C DIR";
+      return fault;
     }
   }
   return "it cannot be decompressed (" + message + "); the archive is damaged";

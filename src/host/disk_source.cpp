@@ -96,7 +96,7 @@ DiskOpening finish(const std::string& path, const std::optional<std::string>& wa
 }
 
 DiskOpening fromImage(const std::string& path, const std::optional<std::string>& wanted,
-                      std::shared_ptr<MountedImage> image, const std::string& kind) {
+                      const std::shared_ptr<MountedImage>& image, const std::string& kind) {
   DiskSummary summary;
   summary.path = path;
   summary.kind = kind;

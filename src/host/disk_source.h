@@ -30,7 +30,7 @@ struct DiskOpening {
   bool usageError = false;         // the refusal is the command line's (status 2)
 };
 
-DiskOpening openDisk(const std::string& path);
+DiskOpening openDisk(const std::string& given);
 
 // What a directory holds, for --list: its files and subdirectories (not what they
 // hold), dated as DOS dates its files.
