@@ -1,7 +1,5 @@
 #include "disk/disk_listing.h"
 
-#include <cstdio>
-
 namespace intro {
 
 std::string formatListing(const DiskSummary& s) {
@@ -13,8 +11,8 @@ std::string formatListing(const DiskSummary& s) {
   out += "magazine:  /" + printableName(s.magazineDirectory) + "\n";
   out += "files:\n";
   for (const DiskEntry& e : s.entries) {
-    char size[24];
-    std::snprintf(size, sizeof size, "%12llu", static_cast<unsigned long long>(e.size));
+    std::string size = std::to_string(e.size);
+    if (size.size() < 12) size.insert(0, 12 - size.size(), ' ');
     const std::string stamp = formatStamp(e.stamp);
     out += "  " + (e.isDirectory ? std::string("       <DIR>") : std::string(size)) + "  " + stamp +
            std::string(stamp.size() < 19 ? 19 - stamp.size() : 0, ' ') + "  /" +

@@ -1,7 +1,6 @@
 #include "disk/disk_tree.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace intro {
 namespace {
@@ -16,15 +15,24 @@ std::string withoutSlashes(std::string_view path) {
   return std::string(path);
 }
 
+// `value` in `width` decimal digits, zeros in front.
+std::string digits(unsigned value, std::size_t width) {
+  std::string out(width, '0');
+  for (std::size_t i = width; i-- > 0; value /= 10) out[i] = static_cast<char>('0' + value % 10);
+  return out;
+}
+
 }  // namespace
 
 std::string formatStamp(DosStamp stamp) {
   if (stamp.date == 0) return "-";
-  char text[32];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", 1980U + (stamp.date >> 9),
-                (stamp.date >> 5) & 15U, stamp.date & 31U, stamp.time >> 11,
-                (stamp.time >> 5) & 63U, (stamp.time & 31U) * 2);
-  return text;
+  const unsigned date = stamp.date;
+  const unsigned time = stamp.time;
+  std::string out = digits(1980U + (date >> 9), 4);
+  out.append("-").append(digits((date >> 5) & 15U, 2)).append("-").append(digits(date & 31U, 2));
+  out.append(" ").append(digits(time >> 11, 2)).append(":").append(digits((time >> 5) & 63U, 2));
+  out.append(":").append(digits((time & 31U) * 2, 2));
+  return out;
 }
 
 bool sameDosName(std::string_view a, std::string_view b) {
@@ -39,10 +47,29 @@ std::string printableName(std::string_view name) {
     if (byte >= 0x20 && byte < 0x7F && c != '\\') {
       out.push_back(c);
     } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
     }
+  }
+  return out;
+}
+
+std::string archiveMemberPath(std::string_view raw) {
+  std::string name(raw);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  if (name.empty() || name.front() == '/') return {};
+  if (name.size() >= 2 && name[1] == ':') return {};
+  std::string out;
+  std::size_t at = 0;
+  while (at <= name.size()) {
+    const std::size_t end = std::min(name.find('/', at), name.size());
+    const std::string part = name.substr(at, end - at);
+    if (part == "..") return {};
+    if (!part.empty() && part != ".") {
+      if (!out.empty()) out += '/';
+      out += part;
+    }
+    at = end + 1;
   }
   return out;
 }
@@ -68,7 +95,11 @@ Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entrie
     }
   }
   if (holders.size() <= 1) return holders.empty() ? std::string() : holders.front();
-  std::sort(holders.begin(), holders.end());
+  // In name order, so that the message never depends on the order of the directories.
+  for (std::size_t i = 1; i < holders.size(); ++i) {
+    for (std::size_t j = i; j > 0 && holders[j] < holders[j - 1]; --j)
+      std::swap(holders[j], holders[j - 1]);
+  }
   std::string list;
   for (const std::string& h : holders) list += (list.empty() ? "/" : ", /") + printableName(h);
   return Failure{std::string(diskName) + " holds R2.ASC in " + std::to_string(holders.size()) +

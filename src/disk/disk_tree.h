@@ -41,6 +41,11 @@ bool sameDosName(std::string_view a, std::string_view b);
 // The name made fit to show: every byte outside printable ASCII as "\xNN".
 std::string printableName(std::string_view name);
 
+// An archive member's name as a path of the disk, '/' between its parts ("./" and empty
+// parts dropped, '\\' read as '/'); "" when it climbs out of the archive (a ".." part, an
+// absolute name, a drive letter) or names nothing.
+std::string archiveMemberPath(std::string_view raw);
+
 // The directory the magazine is played from: `wanted` when given ("/KORMB7", "KORMB7",
 // "/" for the root; any case), which must be a directory of `entries`; else the root
 // when it holds R2.ASC, else the one directory that does; else the root, where the intro

@@ -50,13 +50,14 @@ class FatFile final : public InputFile {
     const FatVolume::Chain& chain = volume_.chains_[entry_];
     if (at_ >= e.size || into.empty()) return {};
     const std::uint64_t clusterBytes = volume_.geometry_.clusterBytes();
-    const std::uint64_t index = at_ / clusterBytes;
+    // The index fits: a chain holds at most one entry per cluster of the disk.
+    const auto index = static_cast<std::size_t>(at_ / clusterBytes);
     if (index >= chain.clusters.size()) {
       note_->fault = e.name + ": " + chain.fault;
       return {0, IoFailure::critical(kReadFault)};
     }
     // One read for as many clusters as lie side by side.
-    std::uint64_t last = index;
+    std::size_t last = index;
     while (last + 1 < chain.clusters.size() &&
            chain.clusters[last + 1] == chain.clusters[last] + 1) {
       ++last;
@@ -277,11 +278,11 @@ void FatVolume::walkTree() {
   if (image_.readAt(geometry_.rootOffset(), root)) root.clear();
   readDirectory("", std::move(root));
   // Breadth first, so that a directory's entries come after those of its parent.
-  while (!pending_.empty()) {
-    const PendingDirectory d = pending_.front();
-    pending_.pop_front();
+  for (std::size_t next = 0; next < pending_.size(); ++next) {
+    const PendingDirectory d = pending_[next];
     readDirectory(d.path, directoryBytes(d.first, d.entry));
   }
+  pending_.clear();
 }
 
 std::unique_ptr<DiskFileSystem> FatVolume::directory(const std::string& path) {

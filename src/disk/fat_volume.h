@@ -11,7 +11,6 @@
 // image until they are read.
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +71,7 @@ class FatVolume {
     std::uint32_t first;
     std::size_t entry;
   };
-  std::deque<PendingDirectory> pending_;  // directories found and not yet read
+  std::vector<PendingDirectory> pending_;  // directories found, read from the front
 };
 
 }  // namespace intro

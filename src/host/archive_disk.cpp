@@ -75,24 +75,6 @@ std::string formatNameOf(int format) {
   }
 }
 
-// The member's name with '/' between its parts, or "" when it leaves the archive.
-std::string memberPath(const char* raw) {
-  std::string name = raw ? raw : "";
-  std::replace(name.begin(), name.end(), '\\', '/');
-  if (name.empty() || name.front() == '/') return {};
-  if (name.size() >= 2 && name[1] == ':') return {};
-  std::string out;
-  std::size_t at = 0;
-  while (at <= name.size()) {
-    const std::size_t end = std::min(name.find('/', at), name.size());
-    const std::string part = name.substr(at, end - at);
-    if (part == "..") return {};
-    if (!part.empty() && part != ".") out += (out.empty() ? "" : "/") + part;
-    at = end + 1;
-  }
-  return out;
-}
-
 std::string upper(std::string s) {
   for (char& c : s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
@@ -241,10 +223,10 @@ class LibArchiveDisk final : public ArchiveDisk {
  private:
   Result<void> add(archive_entry* header, std::size_t index, std::set<std::string>& paths) {
     const char* raw = archive_entry_pathname(header);
-    const std::string path = memberPath(raw);
+    const std::string path = archiveMemberPath(raw ? raw : "");
     if (path.empty()) {
       const std::string shown = printableName(raw ? raw : "");
-      if (raw && memberPath((std::string(raw) + "/x").c_str()) == "x") return {};  // "./"
+      if (raw && archiveMemberPath((std::string(raw) + "/x").c_str()) == "x") return {};  // "./"
       return Failure{"its member " + shown + " names a place outside the archive"};
     }
     const mode_t type = archive_entry_filetype(header);

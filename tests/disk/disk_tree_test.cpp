@@ -63,3 +63,25 @@ TEST(FormatStamp, ReadsTheDosWords) {
 
 }  // namespace
 }  // namespace intro
+
+namespace intro {
+namespace {
+
+TEST(ArchiveMemberPath, KeepsNamesInsideTheArchive) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"R2.ASC", "R2.ASC"},
+      {"./KORMB7//R2.ASC", "KORMB7/R2.ASC"},
+      {"KORMB7\\R2.ASC", "KORMB7/R2.ASC"},
+      {"KORMB7/", "KORMB7"},
+      {"../R2.ASC", ""},
+      {"A/../../R2.ASC", ""},
+      {"/etc/passwd", ""},
+      {"C:\\R2.ASC", ""},
+      {"C:R2.ASC", ""},
+      {"", ""},
+  };
+  for (const auto& [raw, path] : rows) EXPECT_EQ(archiveMemberPath(raw), path) << raw;
+}
+
+}  // namespace
+}  // namespace intro

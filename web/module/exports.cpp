@@ -12,6 +12,7 @@
 #include "browser_run.h"
 #include "capture/psf_font.h"
 #include "capture/vga_raster.h"
+#include "disk_page.h"
 #include "render/palette.h"
 #include "runtime/fatal_report.h"
 
@@ -39,6 +40,31 @@ const RecordedFrame* frameAt(int index) {
 }
 
 }  // namespace
+
+namespace intro {
+
+std::span<const std::uint8_t> pageInput() {
+  return input;
+}
+std::string_view pageText(std::uint32_t size) {
+  return inputText(size);
+}
+DisplayKind pageDisplayKind() {
+  return displayKind;
+}
+
+int runPage(BrowserRun finished) {
+  run = std::move(finished);
+  runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
+  report.clear();
+  if (run.outcome.end == IntroOutcome::End::fatalError) {
+    report = fatalErrorReportLine(run.outcome.error);
+  }
+  blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
+  return static_cast<int>(run.frames.size());
+}
+
+}  // namespace intro
 
 extern "C" {
 
@@ -73,14 +99,7 @@ int intro_run(std::int32_t size) {
   std::optional<std::vector<std::uint8_t>> article;
   if (size >= 0)
     article.emplace(input.begin(), input.begin() + std::min<std::size_t>(size, input.size()));
-  run = runInBrowser(article, displayKind);
-  runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
-  report.clear();
-  if (run.outcome.end == IntroOutcome::End::fatalError) {
-    report = fatalErrorReportLine(run.outcome.error);
-  }
-  blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
-  return static_cast<int>(run.frames.size());
+  return runPage(runInBrowser(article, displayKind));
 }
 
 std::uint32_t intro_frame_tick(int index) {
