@@ -278,8 +278,10 @@ void FatVolume::walkTree() {
   if (image_.readAt(geometry_.rootOffset(), root)) root.clear();
   readDirectory("", std::move(root));
   // Breadth first, so that a directory's entries come after those of its parent.
-  for (std::size_t next = 0; next < pending_.size(); ++next) {
-    const PendingDirectory d = pending_[next];
+  // Reading one adds its subdirectories at the end: no iterator would survive that.
+  std::size_t next = 0;
+  while (next < pending_.size()) {
+    const PendingDirectory d = pending_[next++];
     readDirectory(d.path, directoryBytes(d.first, d.entry));
   }
   pending_.clear();
