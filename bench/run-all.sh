@@ -2,7 +2,8 @@
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
 # timing in a pseudo-terminal (20 runs, about a minute; again with a 32 MiB main module),
-# the start-up figures (with a 64 MiB main module too), the GIF recording's size and write
+# the start-up figures (with a 64 MiB main module too), the same from a floppy image and a
+# ZIP (with a 64 MiB module on a FAT16 image and in a ZIP), the GIF recording's size and write
 # time, and the web edition's size and timing in headless Chromium (bench/web_site.mjs).
 # The figures go into docs/performance.md (between its markers; the GIF's are copied into
 # its own section by hand) and the frame-time plot into docs/frame-times.svg; the raw
@@ -41,6 +42,10 @@ python3 bench/frame_timing.py --intro build-release/intro --disk build-release/d
 echo "== start-up ($startup_runs runs)"
 python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
   --runs "$startup_runs" --json "$out/startup.json" || status=1
+
+echo "== from a floppy image and a ZIP against the directory ($startup_runs runs)"
+python3 bench/disk_startup.py --intro build-release/intro --disk build-release/disk \
+  --runs "$startup_runs" --json "$out/disk_startup.json" || status=1
 
 echo "== the GIF recording"
 build-release/bench/gif_write --dir "$out" --json "$out/gif_write.json" || status=1

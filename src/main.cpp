@@ -12,8 +12,10 @@
 
 #include "host/command_line.h"
 #include "host/directory.h"
+#include "host/disk_source.h"
 #include "host/environment.h"
 #include "host/error_context.h"
+#include "host/file_digest.h"
 #include "host/machine.h"
 #include "host/message_lines.h"
 #include "host/module_exec.h"
@@ -43,14 +45,53 @@ void printErr(const std::string& line) {
   static_cast<void>(writeAll(STDERR_FILENO, text));
 }
 
+// --list: what the disk holds, on standard output.
+int list(const std::optional<OpenedDisk>& disk) {
+  DiskSummary summary = disk ? disk->summary : directorySummary(".");
+  if (disk) {
+    const Result<std::string> digest = sha256OfFile(summary.path);
+    summary.sha256 = digest ? *digest : digest.failure().what;
+  }
+  static_cast<void>(writeAll(STDOUT_FILENO, formatListing(summary)));
+  return 0;
+}
+
+// After the report: what it means for this run, in words; on a disk that is one file,
+// the disk's own reason where it has one.
+void explain(RunError error, const std::optional<OpenedDisk>& disk, FileSystem& files,
+             const ModuleHost& host) {
+  if (disk && errorStepOf(error) != ErrorStep::any && !disk->files->lastFault().empty()) {
+    const std::string& fault = disk->files->lastFault();
+    const std::size_t colon = fault.find(": ");
+    printErr(printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon));
+    return;
+  }
+  ErrorContext context = errorContextHere(error, files, host);
+  if (disk) context.directory = disk->where;
+  printErr(explainError(error, context));
+}
+
 int run(const Options& options) {
   const std::optional<std::string> userDirectory = currentDirectory();
+  // A disk that is one file is read where it lies: the run stays where the user stands.
+  std::optional<OpenedDisk> disk;
   if (options.directory) {
-    if (const Result<void> entered = enterDirectory(*options.directory); !entered) {
-      printErr(entered.failure().what);
-      return kExitFailure;
+    DiskOpening opening = openDisk(*options.directory);
+    if (!opening.refusal.empty()) {
+      printErr(opening.refusal);
+      if (!opening.usageError) return kExitFailure;
+      static_cast<void>(writeAll(STDERR_FILENO, usageText()));
+      return kExitUsage;
     }
+    if (opening.isDirectory) {
+      if (const Result<void> entered = enterDirectory(*options.directory); !entered) {
+        printErr(entered.failure().what);
+        return kExitFailure;
+      }
+    }
+    disk = std::move(opening.disk);
   }
+  if (options.list) return list(disk);
   if (const auto refusal = startUpRefusal(probeMachine())) {
     static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
     return kExitFailure;
@@ -60,7 +101,8 @@ int run(const Options& options) {
   if (!output) return kExitFailure;
 
   Runtime rt(defaultStartUp(output->kind()), output->clock(), *output);
-  PosixFileSystem files;
+  PosixFileSystem posixFiles;
+  FileSystem& files = disk ? static_cast<FileSystem&>(*disk->files) : posixFiles;
   // How the article was written, once the model has read it (a FIFO is read only once).
   bool advised = false;
   const auto adviseOnArticle = [&] {
@@ -81,7 +123,7 @@ int run(const Options& options) {
   const int status = output->finish(outcome);
   // After the report: what it means for this run, in words.
   if (outcome.end == IntroOutcome::End::fatalError) {
-    printErr(explainError(outcome.error, errorContextHere(outcome.error, files, starter.host())));
+    explain(outcome.error, disk, files, starter.host());
   }
   return status;
 }

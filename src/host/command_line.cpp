@@ -51,7 +51,12 @@ std::string setSwitch(Options& options, const std::string&) {
 }
 
 constexpr OptionRow kOptions[] = {
-    {"-C", "", "DIR", "", "run as if started in DIR",
+    {"-C", "", "PATH", "",
+     "run from PATH: the magazine's directory, or a disk that\n"
+     "is one file, found by its content: a FAT floppy image,\n"
+     "an archive (ZIP, LHA, 7z, RAR, tar, ISO 9660) of the\n"
+     "disk's files or of its image; PATH:/DIR names the\n"
+     "directory on it (default: the one holding R2.ASC)",
      [](Options& o, const std::string& v) {
        o.directory = v;
        return std::string();
@@ -107,6 +112,11 @@ constexpr OptionRow kOptions[] = {
      "module would start (code for another system passes:\n"
      "it is not started)",
      setSwitch<&Options::noHandover>},
+    {"--list", "", "", "",
+     "show what the disk of -C (or the current directory)\n"
+     "holds: its kind, label, SHA-256, the directory played\n"
+     "from, every file with its size and date; then end",
+     setSwitch<&Options::list>},
     {"--help", "-h", "", "", "", setSwitch<&Options::help>},
     {"--version", "", "", "", "", setSwitch<&Options::version>},
 };
@@ -188,9 +198,11 @@ std::string helpText() {
   if (!together.empty()) text += together + "\n";
   return text +
          "\n"
-         "A value may be joined to its option, as in -CDIR and --display=KIND; -- ends\n"
-         "the options. Relative FILE names are taken in DIR when -C is given. A FILE\n"
-         "ending that names no format, or a directory, is a bad command line.\n"
+         "A value may be joined to its option, as in -CPATH and --display=KIND; -- ends\n"
+         "the options. Relative FILE names are taken in PATH when -C names a directory,\n"
+         "and where you stand when it names an image or an archive, which is never\n"
+         "written to. A FILE ending that names no format, or a directory, is a bad\n"
+         "command line.\n"
          "\n"
          "Exit status: 0 when the intro ran to its end, 1 on a run-time error (reported\n"
          "on standard error too), a start-up refusal, or a screenshot or recording that\n"

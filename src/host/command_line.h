@@ -14,7 +14,7 @@
 namespace intro {
 
 struct Options {
-  std::optional<std::string> directory;  // -C DIR
+  std::optional<std::string> directory;  // -C PATH: a directory, an image or an archive
   std::optional<DisplayKind> display;    // --display KIND
   std::optional<ColorDepth> colors;      // --colors 16|256|truecolor
   bool headless = false;
@@ -24,6 +24,7 @@ struct Options {
   std::optional<std::string> font;    // --font FILE: the PSF font of a .png screenshot
   std::optional<std::string> record;  // --record FILE: an asciicast v2 recording
   bool noHandover = false;
+  bool list = false;  // --list: what the disk holds, instead of a run
   bool help = false;
   bool version = false;
 };

@@ -168,6 +168,12 @@ class InstallTest(harness.DiskTest):
         if os.path.exists("/usr/include/png.h"):
             self.assertIn("libpng", depends)
             self.assertIn("zlib1g", depends)
+        # Archives are read with libarchive, linked statically where it can be, so the
+        # package depends on its decompressors instead; --list's SHA-256 on nettle.
+        if os.path.exists("/usr/include/archive.h"):
+            self.assertTrue("libarchive13" in depends or "liblzma5" in depends, depends)
+        if os.path.exists("/usr/include/nettle/sha2.h"):
+            self.assertIn("libnettle8", depends)
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout
         packed = {line.split()[-1].lstrip("./") for line in listing.splitlines()

@@ -67,10 +67,14 @@ class StoppingStarter final : public ModuleStarter {
 }  // namespace
 
 BrowserRun runInBrowser(const std::optional<std::vector<std::uint8_t>>& article, DisplayKind kind) {
-  BrowserRun run;
   MemoryDisk disk;
   if (article) disk.put("R2.ASC", *article);
   disk.put("MAIN.TBC", standInModule());
+  return runInBrowser(disk, kind);
+}
+
+BrowserRun runInBrowser(FileSystem& disk, DisplayKind kind) {
+  BrowserRun run;
   VirtualClock clock;
   FrameRecorder recorder(clock, run.frames);
   Runtime rt(defaultStartUp(kind), clock, recorder);

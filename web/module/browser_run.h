@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "runtime/display_kind.h"
+#include "runtime/file_system.h"
 #include "runtime/text_screen.h"
 #include "steps/hand_over_block.h"
 #include "steps/program_sequence.h"
@@ -29,5 +30,8 @@ struct BrowserRun {
 
 // `article` is the content of R2.ASC, or std::nullopt when there is none.
 BrowserRun runInBrowser(const std::optional<std::vector<std::uint8_t>>& article, DisplayKind kind);
+
+// The same on the files of a disk, its own MAIN.TBC checked as --no-handover checks it.
+BrowserRun runInBrowser(FileSystem& files, DisplayKind kind);
 
 }  // namespace intro

@@ -15,6 +15,7 @@
 #include "runtime/fatal_report.h"
 #include "steps/article_shape.h"
 #include "web/browser_run.h"
+#include "web/disk_page.h"
 
 namespace {
 
@@ -42,6 +43,33 @@ const RecordedFrame* frameAt(int index) {
 }
 
 }  // namespace
+
+namespace intro {
+
+std::span<const std::uint8_t> pageInput() {
+  return input;
+}
+std::string_view pageText(std::uint32_t size) {
+  return inputText(size);
+}
+DisplayKind pageDisplayKind() {
+  return displayKind;
+}
+
+int runPage(BrowserRun finished, const ArticleShape& shape) {
+  run = std::move(finished);
+  adviceOnArticle = articleAdvice(shape);
+  articleLinesCut = linesCutMadeTooMany(shape);
+  runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
+  report.clear();
+  if (run.outcome.end == IntroOutcome::End::fatalError) {
+    report = fatalErrorReportLine(run.outcome.error);
+  }
+  blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
+  return static_cast<int>(run.frames.size());
+}
+
+}  // namespace intro
 
 extern "C" {
 
@@ -76,17 +104,8 @@ int intro_run(std::int32_t size) {
   std::optional<std::vector<std::uint8_t>> article;
   if (size >= 0)
     article.emplace(input.begin(), input.begin() + std::min<std::size_t>(size, input.size()));
-  run = runInBrowser(article, displayKind);
   const ArticleShape shape = article ? examineArticle(*article) : ArticleShape{};
-  adviceOnArticle = articleAdvice(shape);
-  articleLinesCut = linesCutMadeTooMany(shape);
-  runDepth = isMonochrome(displayKind) ? ColorDepth::monochrome : ColorDepth::truecolor;
-  report.clear();
-  if (run.outcome.end == IntroOutcome::End::fatalError) {
-    report = fatalErrorReportLine(run.outcome.error);
-  }
-  blockBytes = run.block ? run.block->serialize() : decltype(blockBytes){};
-  return static_cast<int>(run.frames.size());
+  return runPage(runInBrowser(article, displayKind), shape);
 }
 
 std::uint32_t intro_frame_tick(int index) {

@@ -41,6 +41,7 @@
   const handOver = document.getElementById('handover');
   const displaySelect = document.getElementById('display');
   const filePicker = document.getElementById('article-file');
+  const STAND_IN_NOTE = document.getElementById('module-note').textContent;
 
   // What the tests and the benchmark read: when the first frame was drawn, and for
   // every frame of the latest run its tick, when it was due, when it was drawn and the
@@ -120,6 +121,8 @@
       return row;
     });
     document.getElementById('block-fields').replaceChildren(...rows);
+    // From a disk its own MAIN.TBC was checked, not the stand-in.
+    document.getElementById('module-note').textContent = article.moduleNote ?? STAND_IN_NOTE;
     handOver.hidden = false;
   }
 
@@ -171,7 +174,9 @@
       say(`Unknown display kind "${kind}".`, true);
       return;
     }
-    const count = wasm.intro_run(article.bytes ? put(article.bytes) : -1);
+    // A disk (disk.js) runs on its own files.
+    window.introDisk?.showListing(article.listing);
+    const count = article.run ? article.run() : wasm.intro_run(article.bytes ? put(article.bytes) : -1);
     const run = {
       label: article.label,
       why: article.why,
@@ -216,7 +221,17 @@
       say(`${file.name} could not be read: ${error.message}`, true);
       return;
     }
-    article = { bytes, label: file.name };
+    await playBytes(bytes, file.name);
+  }
+
+  // A floppy image or a ZIP is played as a disk (disk.js); anything else as an article.
+  async function playBytes(bytes, label) {
+    const disk = window.introDisk ? await window.introDisk.open(bytes, label, { wasm }) : null;
+    if (disk?.refused) {
+      say(disk.refused, true);
+      return;
+    }
+    article = disk ?? { bytes, label };
     play();
   }
 
@@ -274,7 +289,8 @@
     const knownKind = kind === null || Array.from(displaySelect.options).some((o) => o.value === kind);
     if (kind !== null && knownKind) displaySelect.value = kind;
     const modulePromise = loadModule();
-    const articlePromise = fetchArticle(params.get('article') ?? SAMPLE);
+    const diskPath = params.get('disk');
+    const articlePromise = fetchArticle(diskPath ?? params.get('article') ?? SAMPLE);
     try {
       await modulePromise;
     } catch (error) {
@@ -287,6 +303,14 @@
       return;
     }
     // A file the visitor chose while the module was loading is theirs to keep.
+    if (!article && diskPath !== null && found.bytes) {
+      const disk = window.introDisk ? await window.introDisk.open(found.bytes, found.label, { wasm }) : null;
+      if (disk?.refused) {
+        say(disk.refused, true);
+        return;
+      }
+      article = disk ?? found;
+    }
     if (!article) article = found;
     if (!knownKind) {
       say(`Unknown display kind "${kind}": use vga, mcga, ega, ega-mono, cga, hercules or mda.`, true);

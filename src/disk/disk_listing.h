@@ -1,0 +1,26 @@
+#pragma once
+// What a disk holds, as an archivist who must identify it reads it: its kind, its label,
+// the SHA-256 of the file as given, the directory the magazine would be played from, and
+// every file and directory with its size and date, one to a line. Names are shown with
+// every byte outside printable ASCII escaped, so that no name can act on the terminal.
+
+#include <string>
+#include <vector>
+
+#include "disk/disk_tree.h"
+
+namespace intro {
+
+struct DiskSummary {
+  std::string path;               // the file as given
+  std::string kind;               // "FAT12 1.44M, BPB as found", "ZIP", "FAT12 720K in ZIP", ...
+  std::string label;              // "" when there is none
+  std::string sha256;             // 64 hex digits, or why there is none
+  std::string magazineDirectory;  // "" for the root
+  std::vector<DiskEntry> entries;
+};
+
+// The listing, ending in a newline.
+std::string formatListing(const DiskSummary& summary);
+
+}  // namespace intro

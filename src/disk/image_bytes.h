@@ -1,0 +1,38 @@
+#pragma once
+// The bytes of a disk image, read where they are needed: an image file is never loaded
+// whole, so a large one costs no memory of its size. The platform reads a file; a test,
+// a fuzz target or a browser hands over bytes it already holds.
+
+#include <cstdint>
+#include <span>
+
+#include "runtime/file_system.h"
+
+namespace intro {
+
+class ImageBytes {
+ public:
+  virtual ~ImageBytes() = default;
+  // The image's length in bytes, as it was when it was opened.
+  virtual std::uint64_t size() const = 0;
+  // Fills `into` with the bytes from `offset` on. A range that runs past size() is a
+  // "sector not found" (critical 8), without reading anything; a platform fault is its
+  // own failure.
+  virtual IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+};
+
+// Bytes held by the caller, who keeps them alive while the image is in use.
+class SpanImageBytes final : public ImageBytes {
+ public:
+  explicit SpanImageBytes(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+};
+
+inline constexpr int kSectorNotFound = 8;  // critical-error code: a range past the image
+inline constexpr int kReadFault = 11;      // critical-error code: a chain that leads nowhere
+
+}  // namespace intro

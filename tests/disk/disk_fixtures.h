@@ -1,0 +1,65 @@
+#pragma once
+// Floppy images made by the real tools, mkfs.fat and mtools, in a directory of the
+// test's own: what the disk room's tests start from. A test that needs a missing tool
+// is skipped with its name.
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace intro::testing {
+
+inline bool haveTool(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline bool run(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+inline std::string quoted(const std::filesystem::path& p) {
+  return "'" + p.string() + "'";
+}
+
+inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
+  const std::string s = slurp(p);
+  return {s.begin(), s.end()};
+}
+
+inline void writeBytes(const std::filesystem::path& p, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+// An image of `kilobytes` made by mkfs.fat (extra options in `format`), holding the
+// files of `files` (host path, image path such as "::/KORMB7/R2.ASC") copied in by mcopy
+// after the directories in `directories` were made by mmd. Empty on a tool failure.
+struct ImageSpec {
+  unsigned kilobytes = 1440;
+  std::string format;
+  std::vector<std::string> directories;
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+};
+
+inline std::filesystem::path makeImage(const TempDir& dir, const std::string& name,
+                                       const ImageSpec& spec) {
+  const std::filesystem::path image = dir.path / name;
+  std::filesystem::remove(image);
+  bool ok = run("mkfs.fat -C " + spec.format + " " + quoted(image) + " " +
+                std::to_string(spec.kilobytes));
+  for (const std::string& d : spec.directories) {
+    ok = ok && run("MTOOLS_NO_VFAT=1 mmd -i " + quoted(image) + " " + d);
+  }
+  for (const auto& [from, to] : spec.files) {
+    ok = ok && run("MTOOLS_NO_VFAT=1 mcopy -m -i " + quoted(image) + " " + quoted(from) + " " + to);
+  }
+  return ok ? image : std::filesystem::path();
+}
+
+}  // namespace intro::testing

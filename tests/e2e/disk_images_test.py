@@ -1,0 +1,295 @@
+"""The intro played from what archivists hold: a floppy image, a ZIP of the disk's files,
+a ZIP of its image (.imz), 7z, tar and ISO 9660, all made here by the real tools
+(mkfs.fat and mtools, zip, 7z, tar, genisoimage, Python's zipfile; LHA and RAR have no
+free tool that writes them, so they are read but not tested here). Each plays the same screen and hands over the
+same block as the directory; damaged and hostile ones end with their report and a
+one-line reason, and nothing is written into them."""
+
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tarfile
+import tempfile
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(__file__))
+import harness  # noqa: E402
+
+ARTICLE = os.path.join(harness.DISK, "R2.ASC")
+# A main module that keeps the block it is handed in the directory it starts in.
+MODULE_SCRIPT = "#!/bin/sh\nhead -c 18 <&3 > handover.bin\n"
+
+
+def have(*tools):
+    return all(shutil.which(t) for t in tools)
+
+
+def sh(*argv, cwd=None):
+    subprocess.run(argv, cwd=cwd, check=True, capture_output=True,
+                   env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class DiskFixture(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.mkdtemp(prefix="intro-disks-")
+        cls.files = os.path.join(cls.tmp, "files")
+        os.mkdir(cls.files)
+        shutil.copy(ARTICLE, cls.files)
+        script = os.path.join(cls.tmp, "module.sh")
+        with open(script, "w") as f:
+            f.write(MODULE_SCRIPT)
+        sh(harness.TOOL, "pack", "--code", script, "-o", os.path.join(cls.files, "MAIN.TBC"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.tmp)
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def image(self, name, kilobytes=1440, directory=None, label=None):
+        if not have("mkfs.fat", "mcopy", "mmd"):
+            self.skipTest("mkfs.fat or mtools is not installed (dosfstools, mtools)")
+        path = self.path(name)
+        if os.path.exists(path):
+            os.unlink(path)
+        sh("mkfs.fat", "-C", *(["-n", label] if label else []), path, str(kilobytes))
+        target = "::/"
+        if directory:
+            sh("mmd", "-i", path, "::/" + directory)
+            target = "::/" + directory + "/"
+        sh("mcopy", "-i", path, os.path.join(self.files, "R2.ASC"),
+           os.path.join(self.files, "MAIN.TBC"), target)
+        return path
+
+    def play(self, disk, *extra, handover=True):
+        """Runs the intro on `disk` from a fresh directory of the user's; returns the
+        result, the screenshot and the block the module kept."""
+        user = tempfile.mkdtemp(dir=self.tmp)
+        env = dict(os.environ)
+        env.pop("NO_COLOR", None)
+        argv = [harness.INTRO, "-C", disk, "--instant", "--headless", "--screenshot", "shot.bin",
+                *extra]
+        if not handover:
+            argv.append("--no-handover")
+        result = subprocess.run(argv, cwd=user, capture_output=True, env=env, timeout=60)
+        return result, self.kept(user, "shot.bin"), self.kept(user, "handover.bin"), user
+
+    @staticmethod
+    def kept(directory, name):
+        path = os.path.join(directory, name)
+        if not os.path.exists(path):
+            return None
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class SameScreenTest(DiskFixture):
+    def reference(self):
+        user = tempfile.mkdtemp(dir=self.tmp)
+        shot = os.path.join(user, "shot.bin")
+        subprocess.run([harness.INTRO, "-C", self.files, "--instant", "--headless",
+                        "--screenshot", shot], cwd=user, check=True, capture_output=True)
+        # From a directory the module starts there.
+        with open(os.path.join(self.files, "handover.bin"), "rb") as f:
+            block = f.read()
+        os.unlink(os.path.join(self.files, "handover.bin"))
+        with open(shot, "rb") as f:
+            return f.read(), block
+
+    def test_every_kind_of_disk_plays_the_directory_screen_and_block(self):
+        screen, block = self.reference()
+        self.assertEqual(len(block), 18)
+        disks = {"image": self.image("issue.img"),
+                 "image in a subdirectory": self.image("sub.img", 720, "KORMB7"),
+                 "160K image": self.image("small.img", 160)}
+        if have("zip"):
+            sh("zip", "-q", "-X", self.path("issue.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["zip"] = self.path("issue.zip")
+            sh("zip", "-q", "-X", "-j", self.path("issue.imz"), disks["image"])
+            disks["imz"] = self.path("issue.imz")
+        with zipfile.ZipFile(self.path("python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            for name in ("R2.ASC", "MAIN.TBC"):
+                z.write(os.path.join(self.files, name), "KORMB7/" + name.lower())
+        disks["python zipfile, lower-case names in a folder"] = self.path("python.zip")
+        if have("7z"):
+            sh("7z", "a", "-bd", "-y", self.path("issue.7z"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["7z"] = self.path("issue.7z")
+        if have("tar"):
+            sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["tar.gz"] = self.path("issue.tar.gz")
+        if have("genisoimage"):
+            sh("genisoimage", "-quiet", "-o", self.path("issue.iso"), self.files)
+            disks["ISO 9660"] = self.path("issue.iso")
+        # The endings say nothing: the content does.
+        renamed = self.path("issue.dat")
+        shutil.copy(disks["image"], renamed)
+        disks["image without its ending"] = renamed
+        for what, disk in disks.items():
+            with self.subTest(what):
+                before = digest(disk)
+                result, shot, kept, user = self.play(disk)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(shot, screen, "the same screen")
+                self.assertEqual(kept, block, "the same hand-over block")
+                # Relative names went where the user stands, so nothing is told.
+                self.assertNotIn(b"written to", result.stderr)
+                self.assertEqual(digest(disk), before, "the disk is never written")
+
+    def test_several_directories_holding_the_article_are_a_usage_error(self):
+        path = self.image("two.img", 1440, "A")
+        sh("mmd", "-i", path, "::/B")
+        sh("mcopy", "-i", path, ARTICLE, "::/B/")
+        result, _, _, _ = self.play(path)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"holds R2.ASC in 2 directories (/A, /B); name one, as in -C", result.stderr)
+        result, shot, kept, _ = self.play(path + ":/a")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(kept), 18)
+
+
+class ListTest(DiskFixture):
+    def test_list_tells_kind_label_digest_and_files(self):
+        path = self.image("list.img", 1440, "KORMB7", label="KORMB7")
+        result = subprocess.run([harness.INTRO, "--list", "-C", path], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        out = result.stdout
+        self.assertIn("kind:      FAT12 1.44M, BPB as found", out)
+        self.assertIn("label:     KORMB7", out)
+        self.assertIn("sha256:    " + digest(path), out)
+        self.assertIn("magazine:  /KORMB7", out)
+        size = os.path.getsize(ARTICLE)
+        self.assertRegex(out, rf"\n +{size}  \d{{4}}-\d\d-\d\d \d\d:\d\d:\d\d  /KORMB7/R2.ASC\n")
+
+    def test_the_earliest_disks_without_a_bpb_are_read_by_their_size(self):
+        path = self.image("nobpb.img", 360)
+        with open(path, "r+b") as f:
+            f.seek(11)
+            f.write(bytes(51))
+        result = subprocess.run([harness.INTRO, "--list", "-C", path], capture_output=True,
+                                text=True, timeout=60)
+        self.assertIn("FAT12 360K, BPB missing or wrong: geometry taken from the size", result.stdout)
+        played, shot, kept, _ = self.play(path)
+        self.assertEqual(played.returncode, 0, played.stderr)
+        self.assertEqual(len(kept), 18)
+
+
+class BadDiskTest(DiskFixture):
+    """Each ends promptly with exit 1 (the report line first where the intro raises one),
+    one line of reason, and no screenshot of a half-read article."""
+
+    def zip_of(self, name, members, method=zipfile.ZIP_DEFLATED):
+        path = self.path(name)
+        with zipfile.ZipFile(path, "w", method) as z:
+            for arcname, data in members:
+                z.writestr(arcname, data)
+        return path
+
+    def article(self):
+        with open(ARTICLE, "rb") as f:
+            return f.read()
+
+    def damaged_cases(self):
+        cases = []
+        # An image cut short inside R2.ASC's second cluster.
+        cut = self.image("cut.img")
+        with open(cut, "r+b") as f:
+            f.truncate(33 * 512 + 600)
+        cases.append(("cut image", cut, b"Error 72  at pgm-ctr", b"cut short"))
+        # R2.ASC's chain looping back on its first cluster (the FAT's cluster 2 entry).
+        loop = self.image("loop.img")
+        with open(loop, "r+b") as f:
+            for fat in (512, 512 + 9 * 512):
+                f.seek(fat + 3)
+                f.write(bytes([0x02, 0xF0]))
+        cases.append(("looping chain", loop, b"Error 72  at pgm-ctr", b"loops back to cluster 2"))
+        cases.append(("climbing name", self.zip_of("climb.zip", [("../R2.ASC", self.article())]),
+                      None, b"names a place outside the archive"))
+        drive = self.zip_of("drive.zip", [("C:\\R2.ASC", self.article())])
+        cases.append(("drive letter", drive, None, b"names a place outside the archive"))
+        absolute = self.path("absolute.tar")
+        with tarfile.open(absolute, "w") as t:
+            info = tarfile.TarInfo("/R2.ASC")
+            info.size = len(self.article())
+            with open(ARTICLE, "rb") as f:
+                t.addfile(info, f)
+        cases.append(("absolute name", absolute, None, b"names a place outside the archive"))
+        cases.append(("duplicate", self.zip_of("dup.zip", [("R2.ASC", b"a\r\n"), ("r2.asc", b"b\r\n")]),
+                      None, b"two members named"))
+        link = self.path("link.tar")
+        with tarfile.open(link, "w") as t:
+            info = tarfile.TarInfo("R2.ASC")
+            info.type = tarfile.SYMTYPE
+            info.linkname = "/etc/passwd"
+            t.addfile(info)
+        cases.append(("symbolic link", link, b"Error 75  at pgm-ctr", b"a link to another member"))
+        # PKZIP 1's Implode: a stored member relabelled with method 6, as old archives hold.
+        implode = self.zip_of("implode.zip", [("R2.ASC", self.article())], zipfile.ZIP_STORED)
+        data = bytearray(self.kept(self.tmp, "implode.zip"))
+        data[8] = 6
+        central = data.rfind(b"PK\x01\x02")
+        data[central + 10] = 6
+        with open(implode, "wb") as f:
+            f.write(bytes(data))
+        cases.append(("PKZIP 1 Implode", implode, b"Error 72  at pgm-ctr", b"unzip"))
+        damaged = self.zip_of("damaged.zip", [("R2.ASC", self.article() * 4)])
+        data = bytearray(self.kept(self.tmp, "damaged.zip"))
+        data[60] ^= 0xFF
+        with open(damaged, "wb") as f:
+            f.write(bytes(data))
+        cases.append(("damaged deflate", damaged, b"Error 72  at pgm-ctr", b"cannot be decompressed"))
+        if have("zip"):
+            sh("zip", "-q", "-P", "secret", self.path("secret.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            cases.append(("encrypted", self.path("secret.zip"), b"Error 75  at pgm-ctr", b"encrypted"))
+        garbage = self.path("garbage.bin")
+        with open(garbage, "wb") as f:
+            f.write(bytes(range(256)) * 20)
+        cases.append(("neither", garbage, None, b"no directory, archive or disk image"))
+        return cases
+
+    def test_damaged_and_hostile_disks_end_with_their_reason(self):
+        for what, disk, report, reason in self.damaged_cases():
+            with self.subTest(what):
+                before = digest(disk)
+                result, shot, kept, _ = self.play(disk)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                if report:
+                    self.assertIn(report, lines[-2])
+                    self.assertIn(reason, lines[-1])
+                else:
+                    self.assertEqual(len(lines), 1, lines)
+                    self.assertIn(reason, lines[0])
+                    self.assertIsNone(shot, "refused before anything is drawn")
+                self.assertIsNone(kept, "no main module started")
+                self.assertEqual(digest(disk), before)
+
+    def test_a_member_that_expands_to_gigabytes_is_read_no_further_than_needed(self):
+        # 1 GiB of one byte, deflated by zlib into about a megabyte.
+        path = self.path("bomb.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            with z.open("R2.ASC", "w", force_zip64=True) as member:
+                block = b"x" * (1 << 20)
+                for _ in range(1024):
+                    member.write(block)
+        start = time.monotonic()
+        result, _, _, _ = self.play(path)
+        self.assertLess(time.monotonic() - start, 20)
+        self.assertEqual(result.returncode, 1)
+        # 21 lines of 255 bytes are read, the 21st does not fit: error 9.
+        self.assertIn(b"Error 9  at pgm-ctr", result.stderr)
+
+
+if __name__ == "__main__":
+    sys.exit(unittest.main())

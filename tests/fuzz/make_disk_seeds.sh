@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Writes the seed corpora of the disk targets from images and archives made by the real
+# tools (mkfs.fat and mtools; zip, 7z and tar), never by our own writer: rewrites
+# tests/fuzz/corpus/fuzz_fat_volume/seed-* and tests/fuzz/corpus/fuzz_archive/seed-*.
+# A FAT seed is the image's size (4 bytes, little-endian) and its bytes up to the last
+# one that is not zero, the input format of fuzz_fat_volume.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+sample="$here/../../examples/disk/R2.ASC"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export MTOOLS_NO_VFAT=1
+
+fat="$here/corpus/fuzz_fat_volume"
+archive="$here/corpus/fuzz_archive"
+mkdir -p "$fat" "$archive"
+rm -f "$fat"/seed-* "$archive"/seed-*
+
+printf 'rz\001\000' >"$work/MAIN.TBC"
+head -c 3000 /dev/zero | tr '\0' 'm' >>"$work/MAIN.TBC"
+cp "$sample" "$work/R2.ASC"
+
+fat_seed() {  # NAME IMAGE: the size, then the image without its trailing zeros
+  python3 - "$2" "$fat/seed-$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+open(sys.argv[2], "wb").write(struct.pack("<I", len(data)) + data.rstrip(b"\0"))
+PY
+}
+
+image() {  # NAME KILOBYTES MKFS-OPTIONS...: an image holding the sample disk
+  local name=$1 kb=$2
+  shift 2
+  rm -f "$work/$name.img"
+  mkfs.fat -C "$@" "$work/$name.img" "$kb" >/dev/null
+}
+
+image root 160 -a -s 1 -r 64 -M 0xFE -g 1/8
+mcopy -i "$work/root.img" "$work/R2.ASC" "$work/MAIN.TBC" ::/
+fat_seed floppy-160k-root "$work/root.img"
+
+image sub 1440 -n KORMB7
+mmd -i "$work/sub.img" ::/KORMB7 ::/KORMB7/OUD
+mcopy -i "$work/sub.img" "$work/R2.ASC" "$work/MAIN.TBC" ::/KORMB7/
+mcopy -i "$work/sub.img" "$work/R2.ASC" ::/KORMB7/OUD/
+fat_seed floppy-1440k-subdirectories "$work/sub.img"
+
+image dmf 1680 -a -s 4 -r 16 -M 0xF0 -g 2/21
+mcopy -i "$work/dmf.img" "$work/R2.ASC" "$work/MAIN.TBC" ::/
+fat_seed floppy-dmf "$work/dmf.img"
+
+image f16 2100 -F 16 -s 1
+mmd -i "$work/f16.img" ::/A
+mcopy -i "$work/f16.img" "$work/R2.ASC" ::/A/
+mcopy -i "$work/f16.img" "$work/MAIN.TBC" ::/
+fat_seed fat16 "$work/f16.img"
+
+# The earliest disks: no parameter block at all.
+image nobpb-src 360
+mcopy -i "$work/nobpb-src.img" "$work/R2.ASC" ::/
+dd if=/dev/zero of="$work/nobpb-src.img" bs=1 seek=11 count=51 conv=notrunc status=none
+fat_seed floppy-360k-no-bpb "$work/nobpb-src.img"
+
+# Archives of the same disk, by zip, 7z and tar; and an image in a ZIP (an .imz).
+(cd "$work" && zip -q -X "$archive/seed-zip-deflate" R2.ASC MAIN.TBC)
+(cd "$work" && zip -q -X -0 "$archive/seed-zip-stored" R2.ASC MAIN.TBC)
+(cd "$work" && mkdir -p KORMB7 && cp R2.ASC MAIN.TBC KORMB7/ && zip -q -X -r "$archive/seed-zip-subdirectory" KORMB7)
+(cd "$work" && 7z a -bd -y -mx=1 "$work/disk.7z" R2.ASC MAIN.TBC >/dev/null && cp disk.7z "$archive/seed-7z")
+(cd "$work" && tar --format=ustar -cf "$archive/seed-tar" R2.ASC MAIN.TBC)
+(cd "$work" && cp root.img ISSUE.IMG && zip -q -X -9 "$archive/seed-imz" ISSUE.IMG)
+echo "seeds written to $fat and $archive"

@@ -1,0 +1,118 @@
+// Disks on the page: a floppy image, a ZIP of the disk's files, and a ZIP of its image
+// (.imz), made by mkfs.fat, mtools and zip, linked with ?disk= or dropped on the screen,
+// end on the canvas the native .png shows for the same disk as a directory, pixel for
+// pixel; the disk's listing is shown as text, and a broken chain ends in error 72 with
+// its reason.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import {
+  DISK, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences, serve,
+  SITE, tempDir, waitForEnd,
+} from './support.mjs';
+
+let server;
+let chromium;
+let files;
+let work;
+const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
+const missing = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
+// The site holds disks only when built with INTRO_WEB_DISKS (cmake --preset web -DINTRO_WEB_DISKS=ON).
+const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
+if (!exports.some((e) => e.name === 'intro_disk_use_image')) missing.push('a site built with INTRO_WEB_DISKS');
+
+function run(...argv) {
+  const done = spawnSync(argv[0], argv.slice(1), { cwd: work, env: { ...process.env, MTOOLS_NO_VFAT: '1' } });
+  assert.equal(done.status, 0, `${argv.join(' ')}: ${done.stderr}`);
+}
+
+before(async () => {
+  if (missing.length) return;
+  files = makeDisk(fs.readFileSync(path.join(DISK, 'R2.ASC')));
+  work = tempDir('intro-web-disks-');
+  const image = path.join(work, 'issue.img');
+  run('mkfs.fat', '-C', '-n', 'KORMB7', image, '1440');
+  run('mcopy', '-i', image, path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'), '::/');
+  run('zip', '-q', '-X', '-j', path.join(work, 'issue.zip'), path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'));
+  run('zip', '-q', '-X', '-j', path.join(work, 'issue.imz'), image);
+  // R2.ASC's chain made to loop back on its first cluster (the FAT entry of cluster 2).
+  const broken = Buffer.from(fs.readFileSync(image));
+  for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
+  fs.writeFileSync(path.join(work, 'broken.img'), broken);
+  const extra = {};
+  for (const name of ['issue.img', 'issue.zip', 'issue.imz', 'broken.img']) {
+    extra[`/tests/disk/${name}`] = path.join(work, name);
+  }
+  server = await serve(SITE, extra);
+  chromium = await launch();
+});
+
+after(async () => {
+  await chromium?.close();
+  await server?.close();
+  for (const dir of [files, work]) if (dir) fs.rmSync(dir, { recursive: true, force: true });
+});
+
+async function assertNative(page) {
+  const native = nativeScreenshot(files, 'vga');
+  const differences = pixelDifferences(await canvasRgb(page), native.rgb);
+  assert.equal(differences.count, 0, `pixels differ at ${differences.first.join(' ')}`);
+}
+
+for (const [name, kind] of [['issue.img', 'FAT12 1.44M, BPB as found'], ['issue.zip', 'ZIP'],
+  ['issue.imz', 'FAT12 1.44M, BPB as found, in ZIP']]) {
+  test(`?disk= plays ${name}`, { skip: missing.length ? `missing ${missing}` : false }, async () => {
+    const { page, problems } = await openPage(chromium.browser);
+    try {
+      await page.goto(`${server.url}?disk=tests/disk/${name}`);
+      const end = await waitForEnd(page);
+      assert.equal(end.state, 'done', end.status);
+      await assertNative(page);
+      const listing = await page.$eval('#disk-listing', (e) => e.textContent);
+      assert.match(listing, new RegExp(`kind: +${kind.replace(/[.()]/g, '\\$&')}\n`));
+      assert.match(listing, /\/R2\.ASC\n/);
+      const note = await page.$eval('#module-note', (e) => e.textContent);
+      assert.match(note, /MAIN\.TBC on this disk passed every check/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
+  });
+}
+
+test('an image dropped on the screen is played', { skip: missing.length ? `missing ${missing}` : false }, async () => {
+  const { page, problems } = await openPage(chromium.browser);
+  try {
+    await page.goto(server.url);
+    await waitForEnd(page);
+    const bytes = [...fs.readFileSync(path.join(work, 'issue.zip'))];
+    await page.evaluate((data) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(data)], 'dropped.zip'));
+      document.body.dataset.state = 'dropping';
+      document.getElementById('screen').dispatchEvent(
+        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    }, bytes);
+    const end = await waitForEnd(page);
+    assert.equal(end.state, 'done', end.status);
+    assert.match(end.status, /^dropped\.zip: /);
+    await assertNative(page);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a broken chain ends in error 72 with its reason', { skip: missing.length ? `missing ${missing}` : false }, async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.goto(`${server.url}?disk=tests/disk/broken.img`);
+    const end = await waitForEnd(page);
+    assert.equal(end.state, 'error');
+    assert.match(end.status, /^Error 72 {2}at pgm-ctr: \d+: R2\.ASC in tests\/disk\/broken\.img: its cluster chain loops back to cluster 2$/);
+  } finally {
+    await page.close();
+  }
+});
