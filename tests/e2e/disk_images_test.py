@@ -41,7 +41,9 @@ def digest(path):
 class DiskFixture(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.tmp = tempfile.mkdtemp(prefix="intro-disks-")
+        cls.disk = harness.Disk(prefix="intro-disks-")
+        cls.addClassCleanup(cls.disk.close)
+        cls.tmp = cls.disk.dir
         cls.files = os.path.join(cls.tmp, "files")
         os.mkdir(cls.files)
         shutil.copy(ARTICLE, cls.files)
@@ -49,10 +51,6 @@ class DiskFixture(unittest.TestCase):
         with open(script, "w") as f:
             f.write(MODULE_SCRIPT)
         sh(harness.TOOL, "pack", "--code", script, "-o", os.path.join(cls.files, "MAIN.TBC"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp)
 
     def path(self, name):
         return os.path.join(self.tmp, name)
@@ -76,13 +74,8 @@ class DiskFixture(unittest.TestCase):
         """Runs the intro on `disk` from a fresh directory of the user's; returns the
         result, the screenshot and the block the module kept."""
         user = tempfile.mkdtemp(dir=self.tmp)
-        env = dict(os.environ)
-        env.pop("NO_COLOR", None)
-        argv = [harness.INTRO, "-C", disk, "--instant", "--headless", "--screenshot", "shot.bin",
-                *extra]
-        if not handover:
-            argv.append("--no-handover")
-        result = subprocess.run(argv, cwd=user, capture_output=True, env=env, timeout=60)
+        result = harness.run_intro("--screenshot", "shot.bin", *extra, disk=disk,
+                                   handover=handover, cwd=user)
         return result, self.kept(user, "shot.bin"), self.kept(user, "handover.bin"), user
 
     @staticmethod
@@ -98,8 +91,8 @@ class SameScreenTest(DiskFixture):
     def reference(self):
         user = tempfile.mkdtemp(dir=self.tmp)
         shot = os.path.join(user, "shot.bin")
-        subprocess.run([harness.INTRO, "-C", self.files, "--instant", "--headless",
-                        "--screenshot", shot], cwd=user, check=True, capture_output=True)
+        harness.run_intro("--screenshot", shot, disk=self.files, handover=True, cwd=user,
+                          check=True)
         # From a directory the module starts there.
         with open(os.path.join(self.files, "handover.bin"), "rb") as f:
             block = f.read()
