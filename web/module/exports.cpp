@@ -11,6 +11,7 @@
 
 #include "browser_run.h"
 #include "capture/psf_font.h"
+#include "capture/screenshot_formats.h"
 #include "capture/vga_raster.h"
 #include "render/palette.h"
 #include "runtime/fatal_report.h"
@@ -28,6 +29,7 @@ ColorDepth runDepth = ColorDepth::truecolor;
 std::string report;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
 std::vector<std::uint32_t> rgba;
+std::string file;
 
 std::string_view inputText(std::uint32_t size) {
   return {reinterpret_cast<const char*>(input.data()), std::min<std::size_t>(size, input.size())};
@@ -112,6 +114,19 @@ const std::uint8_t* intro_frame_pixels(int index, int blinkHidden) {
   std::uint32_t* out = rgba.data();
   for (const std::uint8_t colour : image.pixels) *out++ = palette[colour];
   return reinterpret_cast<const std::uint8_t*>(rgba.data());
+}
+
+// The frame as the screenshot file the native --screenshot writes for it: 0 is the .txt,
+// 1 the .ans (in the colours a file gets on this display kind). Its size is
+// intro_file_size(); null for no such frame or format.
+const char* intro_frame_file(int index, int format) {
+  const RecordedFrame* frame = frameAt(index);
+  if (!frame || format < 0 || format > 1) return nullptr;
+  file = format == 0 ? screenshotText(frame->screen) : screenshotAnsi(frame->screen, runDepth);
+  return file.data();
+}
+std::uint32_t intro_file_size() {
+  return static_cast<std::uint32_t>(file.size());
 }
 
 // 1 when the run ended in a run-time error, whose report is then on the final frame.

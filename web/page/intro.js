@@ -6,15 +6,22 @@
 'use strict';
 
 (() => {
+  // boot.js has told the visitor what this browser lacks.
+  if (window.introRefused) return;
+  window.introStarted = true;
+
   const TICKS_PER_SECOND = 1193180 / 65536;
   // A VGA blinks with a period of 32 frames of its 70 Hz refresh, the characters shown in
   // the first half, as the .html screenshot does it.
   const BLINK_HALF_PERIOD_MS = 457 / 2;
   const WIDTH = 720;
   const HEIGHT = 400;
+  // A 4:3 tube shows the 400 lines at the height 540 lines would have at this width.
+  const TUBE_HEIGHT = 540;
   const SAMPLE = 'sample/R2.ASC';
   // More than any article can be; a bigger file is refused before it is read.
   const MAX_ARTICLE_BYTES = 16 * 1024 * 1024;
+  const KINDS = 'vga, mcga, ega, ega-mono, cga, hercules or mda';
 
   const BLOCK_FIELDS = [
     { offset: 0, name: 'pixelWidth', meaning: (v) => v ? 'width in pixels of the highest graphics mode the display accepted' : 'no graphics mode' },
@@ -34,24 +41,37 @@
     53: 'file not found',
   };
 
-  const canvas = document.getElementById('screen');
+  const $ = (id) => document.getElementById(id);
+  const canvas = $('screen');
   const context = canvas.getContext('2d');
-  const statusLine = document.getElementById('status');
-  const handOver = document.getElementById('handover');
-  const displaySelect = document.getElementById('display');
-  const filePicker = document.getElementById('article-file');
+  const stage = $('stage');
+  const statusLine = $('status');
+  const handOver = $('handover');
+  const displaySelect = $('display');
+  const aspectBox = $('aspect');
+  const filePicker = $('article-file');
+  const screenText = $('screen-text');
+  const params = new URLSearchParams(location.search);
+  const embedded = params.get('embed') === '1';
+  const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
+  // The sites besides this one whose files the page may read, as the build listed them.
+  const origins = new Set([location.origin, ...(document.querySelector('meta[name="intro-site-origins"]')
+    .content.split(' ').filter(Boolean))]);
 
-  // What the tests and the benchmark read: when the first frame was drawn, and for
-  // every frame of the latest run its tick, when it was due, when it was drawn and the
-  // display refresh before that.
-  const timeline = { firstFrameAt: null, runs: [] };
+  // What the tests and the benchmark read: when the first frame was drawn (and the
+  // display refresh after it), and for every frame of the latest run its tick, when it
+  // was due, when it was drawn and the display refresh before that.
+  const timeline = { firstFrameAt: null, firstPaintAt: null, runs: [] };
   window.introTimeline = timeline;
 
   let wasm = null;
-  let article = null;  // { bytes: Uint8Array or null, label }
+  let loading = null;
+  let article = null;  // { bytes: Uint8Array or null, label, address (in ?article=) }
   let playing = null;
+  // In the 4:3 view the canvas holds the picture scaled, drawn from this one.
+  let source = canvas;
 
-  // The state (playing, done, error) is on the body for tests and style sheets.
+  // The state (loading, playing, done, error) is on the body for tests and style sheets.
   function setState(state) {
     document.body.dataset.state = state;
   }
@@ -84,7 +104,10 @@
     const { instance } = await WebAssembly.instantiate(code, imports);
     wasm = instance.exports;
     wasm._initialize();
-    if (!wasm.intro_load_font(put(font))) throw new Error('font.psf is not an 8x16 PSF font');
+    if (!wasm.intro_load_font(put(font))) {
+      wasm = null;
+      throw new Error('font.psf is not an 8x16 PSF font');
+    }
   }
 
   function cString(at) {
@@ -94,19 +117,42 @@
     return new TextDecoder('ascii').decode(memory.subarray(at, end));
   }
 
-  function draw(frame, blinkHidden) {
-    const at = wasm.intro_frame_pixels(frame, blinkHidden ? 1 : 0);
-    const pixels = new Uint8ClampedArray(wasm.memory.buffer, at, WIDTH * HEIGHT * 4);
-    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+  // Screenshot file `format` (0 .txt, 1 .ans) of frame `index`, as the native one.
+  function frameFile(index, format) {
+    const at = wasm.intro_frame_file(index, format);
+    return new Uint8Array(wasm.memory.buffer, at, wasm.intro_file_size()).slice();
   }
 
+  function pixelsOf(frame, blinkHidden) {
+    const at = wasm.intro_frame_pixels(frame, blinkHidden ? 1 : 0);
+    return new ImageData(new Uint8ClampedArray(wasm.memory.buffer, at, WIDTH * HEIGHT * 4).slice(), WIDTH, HEIGHT);
+  }
+
+  function present() {
+    if (source === canvas) return;
+    context.imageSmoothingEnabled = false;
+    context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  }
+
+  function draw(frame, blinkHidden) {
+    source.getContext('2d').putImageData(pixelsOf(frame, blinkHidden), 0, 0);
+    present();
+  }
+
+  // Blinking characters are shown in the first half of each period; a visitor who asks
+  // for less motion sees them shown.
   function blinkHiddenAt(run, now) {
-    return Math.floor((now - run.start) / BLINK_HALF_PERIOD_MS) % 2 === 1;
+    return !reducedMotion.matches && Math.floor((now - run.start) / BLINK_HALF_PERIOD_MS) % 2 === 1;
+  }
+
+  function showText(frame) {
+    // Trailing blanks say nothing to a screen reader.
+    screenText.textContent = new TextDecoder().decode(frameFile(frame, 0)).replace(/ +$/gm, '');
   }
 
   function showHandOver() {
     const bytes = new Uint8Array(wasm.memory.buffer, wasm.intro_block_bytes(), 18);
-    document.getElementById('block-bytes').textContent = Array.from(bytes,
+    $('block-bytes').textContent = Array.from(bytes,
       (b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
     const rows = BLOCK_FIELDS.map((field, index) => {
       const value = wasm.intro_block_field(index);
@@ -118,7 +164,7 @@
       }
       return row;
     });
-    document.getElementById('block-fields').replaceChildren(...rows);
+    $('block-fields').replaceChildren(...rows);
     handOver.hidden = false;
   }
 
@@ -133,6 +179,16 @@
     }
   }
 
+  function showFrame(run, index, hidden, now) {
+    draw(index, hidden);
+    showText(index);
+    const frame = run.frames[index];
+    frame.drawnAt = now;
+    frame.refreshBefore = run.lastRefresh;
+    run.shown = index;
+    run.shownHidden = hidden;
+  }
+
   // One display refresh: shows the frame now due, if any, or the other blink phase.
   function refresh(run, now) {
     if (playing !== run) return;
@@ -143,12 +199,7 @@
     }
     const hidden = blinkHiddenAt(run, now);
     if (due >= 0) {
-      draw(due, hidden);
-      const frame = run.frames[due];
-      frame.drawnAt = now;
-      frame.refreshBefore = run.lastRefresh;
-      run.shown = due;
-      run.shownHidden = hidden;
+      showFrame(run, due, hidden, now);
       if (due === run.frames.length - 1) finish(run);
     } else if (run.frames[run.shown].blinks && hidden !== run.shownHidden) {
       draw(run.shown, hidden);
@@ -160,10 +211,31 @@
     }
   }
 
+  // The address says what is shown, so that copying it shares the same screen. Other
+  // parameters are left as they are.
+  function updateAddress() {
+    const next = new URLSearchParams(location.search);
+    const set = (name, value) => (value ? next.set(name, value) : next.delete(name));
+    set('article', article?.address);
+    set('display', displaySelect.value === 'vga' ? null : displaySelect.value);
+    set('aspect', aspectBox.checked ? '4:3' : null);
+    set('embed', embedded ? '1' : null);
+    const query = next.toString();
+    history.replaceState(history.state, '', query ? `?${query}` : location.pathname);
+    const full = new URLSearchParams(next);
+    full.delete('embed');
+    $('full-page').href = full.size ? `?${full}` : location.pathname;
+  }
+
   function play() {
-    if (!wasm || !article) return;
+    if (!wasm) {
+      start();
+      return;
+    }
+    if (!article) return;
     playing = null;
     handOver.hidden = true;
+    updateAddress();
     const kind = displaySelect.value;
     if (!wasm.intro_set_display(put(new TextEncoder().encode(kind)))) {
       say(`Unknown display kind "${kind}".`, true);
@@ -175,8 +247,6 @@
       why: article.why,
       frames: [],
       next: 1,
-      shown: 0,
-      shownHidden: false,
       failed: wasm.intro_failed() === 1,
       errorNumber: wasm.intro_error_number(),
       report: cString(wasm.intro_report()),
@@ -191,10 +261,12 @@
     say(`Playing ${run.label} on ${displaySelect.selectedOptions[0].textContent}.`);
     // The first frame goes on the canvas at once: tick 0 is now.
     run.start = performance.now();
-    draw(0, false);
-    run.frames[0].drawnAt = run.start;
     run.lastRefresh = run.start;
-    if (timeline.firstFrameAt === null) timeline.firstFrameAt = run.start;
+    showFrame(run, 0, false, run.start);
+    if (timeline.firstFrameAt === null) {
+      timeline.firstFrameAt = run.start;
+      requestAnimationFrame(() => { timeline.firstPaintAt = performance.now(); });
+    }
     if (count === 1) finish(run);
     requestAnimationFrame((t) => refresh(run, t));
   }
@@ -216,42 +288,141 @@
     play();
   }
 
-  // An article named in the address must be a file of this site; a path that leads
-  // elsewhere is refused before anything is fetched.
-  function articleAddress(path) {
+  function sitesText() {
+    const others = [...origins].slice(1);
+    return others.length ? `this site or on ${others.join(', ')}` : 'this site';
+  }
+
+  // A file named in the address must be on this site or on one the build listed; a
+  // path that leads elsewhere is refused before anything is fetched.
+  function siteAddress(path) {
     let url;
     try {
       url = new URL(path, document.baseURI);
     } catch {
       return null;
     }
-    return url.origin === location.origin ? url : null;
+    return origins.has(url.origin) ? url : null;
   }
+  window.introSiteAddress = siteAddress;
 
   async function fetchArticle(path) {
-    const url = articleAddress(path);
-    if (!url) return { refused: `The article must be a file on this site; "${path}" is not.` };
+    const refusal = (how) => ({ refused: `The article must be a file on ${sitesText()}; "${path}" ${how}.` });
+    const url = siteAddress(path);
+    if (!url) return refusal('is not');
     let response;
     try {
       response = await fetch(url, { credentials: 'same-origin' });
     } catch (error) {
-      return { bytes: null, label: path, why: `${path} could not be fetched (${error.message})` };
+      return { bytes: null, label: path, address: path, why: `${path} could not be fetched (${error.message})` };
     }
-    if (new URL(response.url).origin !== location.origin) {
-      return { refused: `The article must be a file on this site; "${path}" leads to another.` };
-    }
+    if (!origins.has(new URL(response.url).origin)) return refusal('leads to another');
     if (!response.ok) {
-      return { bytes: null, label: path, why: `the server has no file ${path} (${response.status})` };
+      return { bytes: null, label: path, address: path, why: `the server has no file ${path} (${response.status})` };
     }
-    return { bytes: new Uint8Array(await response.arrayBuffer()), label: path };
+    return { bytes: new Uint8Array(await response.arrayBuffer()), label: path, address: path };
+  }
+
+  // Each VGA pixel covers the same whole number of device pixels: the largest that fits,
+  // centred on a device pixel. Only a space smaller than the picture gets it scaled down,
+  // smoothly. The 4:3 view keeps the columns so and smooths rows, dropping none.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const tall = aspectBox.checked ? TUBE_HEIGHT : HEIGHT;
+    const whole = embedded || document.fullscreenElement;
+    const box = stage.getBoundingClientRect();
+    const roomWidth = box.width;
+    const roomHeight = whole ? box.height : Math.max(HEIGHT / ratio, innerHeight - box.top - 48);
+    let scale = Math.floor(Math.min(roomWidth * ratio / WIDTH, roomHeight * ratio / tall));
+    const smaller = scale < 1;
+    if (smaller) scale = Math.min(roomWidth * ratio / WIDTH, roomHeight * ratio / tall);
+    const width = Math.floor(WIDTH * scale);
+    const height = Math.floor(tall * scale);
+    canvas.style.maxWidth = 'none';
+    canvas.style.width = `${width / ratio}px`;
+    canvas.style.height = `${height / ratio}px`;
+    canvas.style.marginLeft = `${Math.round((box.left + (roomWidth - width / ratio) / 2) * ratio) / ratio - box.left}px`;
+    canvas.style.marginTop = whole
+      ? `${Math.round((box.top + (roomHeight - height / ratio) / 2) * ratio) / ratio - box.top}px` : '0';
+    canvas.classList.toggle('smooth', smaller || aspectBox.checked);
+    // The 4:3 canvas holds each row as a whole number of rows, one column per device
+    // pixel, and is scaled down to its height smoothly, which drops no row.
+    const tube = aspectBox.checked;
+    const backing = tube ? [smaller ? WIDTH : width, HEIGHT * Math.max(1, Math.ceil(height / HEIGHT))]
+      : [WIDTH, HEIGHT];
+    if (tube && source === canvas) {
+      source = document.createElement('canvas');
+      source.width = WIDTH;
+      source.height = HEIGHT;
+      source.getContext('2d').drawImage(canvas, 0, 0);
+    }
+    if (canvas.width !== backing[0] || canvas.height !== backing[1]) {
+      canvas.width = backing[0];
+      canvas.height = backing[1];
+    }
+    if (!tube && source !== canvas) {
+      context.drawImage(source, 0, 0);
+      source = canvas;
+    }
+    present();
+  }
+
+  function download(ending) {
+    const run = playing;
+    if (!run) return;
+    const name = `title-screen-${displaySelect.value}.${ending}`;
+    const save = (blob) => {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(blob);
+      link.download = name;
+      link.click();
+      setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    };
+    if (ending !== 'png') {
+      save(new Blob([frameFile(run.shown, ending === 'txt' ? 0 : 1)], { type: 'text/plain' }));
+      return;
+    }
+    // The picture as the .png screenshot draws it, its blinking characters shown.
+    const picture = document.createElement('canvas');
+    picture.width = WIDTH;
+    picture.height = HEIGHT;
+    picture.getContext('2d').putImageData(pixelsOf(run.shown, false), 0, 0);
+    picture.toBlob(save, 'image/png');
+  }
+
+  async function copyText() {
+    if (!playing) return;
+    try {
+      await navigator.clipboard.writeText(new TextDecoder().decode(frameFile(playing.shown, 0)));
+      say('The 25 rows of the screen are on the clipboard.');
+    } catch (error) {
+      say(`The text could not be put on the clipboard: ${error.message}`, true);
+    }
   }
 
   function listen() {
     filePicker.addEventListener('change', () => playFile(filePicker.files[0]));
     displaySelect.addEventListener('change', play);
-    document.getElementById('replay').addEventListener('click', play);
+    aspectBox.addEventListener('change', () => {
+      fit();
+      updateAddress();
+    });
+    for (const id of ['replay', 'embed-replay']) $(id).addEventListener('click', play);
+    $('copy-text').addEventListener('click', copyText);
+    for (const button of document.querySelectorAll('.download')) {
+      button.addEventListener('click', () => download(button.value));
+    }
+    $('fullscreen').addEventListener('click', () => {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else stage.requestFullscreen().catch((error) => say(`No full screen here: ${error.message}`, true));
+    });
+    reducedMotion.addEventListener('change', () => {
+      if (playing) draw(playing.shown, playing.shownHidden = blinkHiddenAt(playing, performance.now()));
+    });
+    new ResizeObserver(fit).observe(stage);
+    addEventListener('resize', fit);
     // A file dropped anywhere is not opened by the browser; on the screen it is played.
-    for (const type of ['dragover', 'drop']) window.addEventListener(type, (e) => e.preventDefault());
+    for (const type of ['dragover', 'drop']) addEventListener(type, (e) => e.preventDefault());
     canvas.addEventListener('dragover', (e) => {
       e.dataTransfer.dropEffect = 'copy';
       canvas.classList.add('drop-target');
@@ -263,29 +434,58 @@
     });
   }
 
+  // Loads the module (again, after a failure) and plays what is there to play.
+  async function start() {
+    if (loading) return;
+    setState('loading');
+    say('Loading the title screen…');
+    loading = loadModule();
+    try {
+      await loading;
+    } catch (error) {
+      say(`The intro could not be loaded: ${error.message}`, true);
+      return;
+    } finally {
+      loading = null;
+    }
+    play();
+  }
+
   async function main() {
+    document.body.classList.toggle('embed', embedded);
+    $('overlay').hidden = !embedded;
+    $('controls').hidden = false;
+    aspectBox.checked = params.get('aspect') === '4:3';
     listen();
-    const params = new URLSearchParams(location.search);
+    fit();
     const kind = params.get('display');
     const knownKind = kind === null || Array.from(displaySelect.options).some((o) => o.value === kind);
     if (kind !== null && knownKind) displaySelect.value = kind;
-    const modulePromise = loadModule();
-    const articlePromise = fetchArticle(params.get('article') ?? SAMPLE);
+    setState('loading');
+    const modulePromise = (loading = loadModule());
+    const asked = params.get('article');
+    const articlePromise = fetchArticle(asked ?? SAMPLE);
     try {
       await modulePromise;
     } catch (error) {
       say(`The intro could not be loaded: ${error.message}`, true);
       return;
+    } finally {
+      loading = null;
     }
-    const found = await articlePromise;
-    if (found.refused) {
-      say(found.refused, true);
-      return;
-    }
+    let found = await articlePromise;
+    if (asked === null && found.address === SAMPLE) delete found.address;
+    const refused = found.refused;
+    // After a refusal, Replay and the display menu play the sample.
+    if (refused) found = { ...(await fetchArticle(SAMPLE)), address: undefined };
     // A file the visitor chose while the module was loading is theirs to keep.
     if (!article) article = found;
+    if (refused) {
+      say(refused, true);
+      return;
+    }
     if (!knownKind) {
-      say(`Unknown display kind "${kind}": use vga, mcga, ega, ega-mono, cga, hercules or mda.`, true);
+      say(`Unknown display kind "${kind}": use ${KINDS}.`, true);
       return;
     }
     play();
