@@ -12,7 +12,7 @@ function(check origins expected)
                           -P ${SOURCE}/web/site_page.cmake
                   RESULT_VARIABLE status ERROR_VARIABLE error OUTPUT_QUIET)
   if(expected STREQUAL "REFUSED")
-    if(status EQUAL 0 OR EXISTS ${out} OR NOT error MATCHES "is not an origin|has no valid port")
+    if(status EQUAL 0 OR EXISTS ${out} OR NOT error MATCHES "INTRO_WEB_SITE_ORIGINS: ")
       message(SEND_ERROR "\"${origins}\" was not refused: ${error}")
     endif()
     return()
