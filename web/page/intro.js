@@ -6,8 +6,6 @@
 'use strict';
 
 (() => {
-  // boot.js has told the visitor what this browser lacks.
-  if (window.introRefused) return;
   window.introStarted = true;
 
   const TICKS_PER_SECOND = 1193180 / 65536;
@@ -42,15 +40,16 @@
   };
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen');
-  const context = canvas.getContext('2d');
-  const stage = $('stage');
-  const statusLine = $('status');
-  const handOver = $('handover');
-  const displaySelect = $('display');
-  const aspectBox = $('aspect');
-  const filePicker = $('article-file');
-  const screenText = $('screen-text');
+  // The page's elements, once it has been parsed (see main).
+  let canvas;
+  let context;
+  let stage;
+  let statusLine;
+  let handOver;
+  let displaySelect;
+  let aspectBox;
+  let filePicker;
+  let screenText;
   const params = new URLSearchParams(location.search);
   const embedded = params.get('embed') === '1';
   const reducedMotion = matchMedia('(prefers-reduced-motion: reduce)');
@@ -69,7 +68,7 @@
   let article = null;  // { bytes: Uint8Array or null, label, address (in ?article=) }
   let playing = null;
   // In the 4:3 view the canvas holds the picture scaled, drawn from this one.
-  let source = canvas;
+  let source;
 
   // The state (loading, playing, done, error) is on the body for tests and style sheets.
   function setState(state) {
@@ -82,10 +81,14 @@
     if (isError) setState('error');
   }
 
-  async function fetchBytes(url) {
+  async function fetchOk(url) {
     const response = await fetch(url, { credentials: 'same-origin' });
     if (!response.ok) throw new Error(`${url}: the server answered ${response.status}`);
-    return new Uint8Array(await response.arrayBuffer());
+    return response;
+  }
+
+  async function fetchBytes(url) {
+    return new Uint8Array(await (await fetchOk(url)).arrayBuffer());
   }
 
   // Copies `bytes` into the module's input buffer; returns their count.
@@ -96,12 +99,16 @@
   }
 
   async function loadModule() {
-    const [code, font] = await Promise.all([fetchBytes('intro.wasm'), fetchBytes('font.psf')]);
     const imports = {
       env: { emscripten_notify_memory_growth() {} },
       wasi_snapshot_preview1: { proc_exit(status) { throw new Error(`the module ended (${status})`); } },
     };
-    const { instance } = await WebAssembly.instantiate(code, imports);
+    // The module compiles while it arrives, where the server names its type.
+    const compiled = fetchOk('intro.wasm').then(async (response) =>
+      (/^application\/wasm\b/.test(response.headers.get('Content-Type'))
+        ? WebAssembly.instantiateStreaming(response, imports)
+        : WebAssembly.instantiate(await response.arrayBuffer(), imports)));
+    const [{ instance }, font] = await Promise.all([compiled, fetchBytes('font.psf')]);
     wasm = instance.exports;
     wasm._initialize();
     if (!wasm.intro_load_font(put(font))) {
@@ -451,20 +458,36 @@
     play();
   }
 
+  // The module and the article are asked for at once, while the page is still being
+  // parsed: the module compiles as it arrives.
+  const asked = params.get('article');
+  const modulePromise = (loading = loadModule());
+  const articlePromise = fetchArticle(asked ?? SAMPLE);
+  // Where boot.js refuses, these fail unseen.
+  modulePromise.catch(() => {});
+
   async function main() {
+    // boot.js has told the visitor what this browser lacks.
+    if (window.introRefused) return;
+    canvas = source = $('screen');
+    context = canvas.getContext('2d');
+    stage = $('stage');
+    statusLine = $('status');
+    handOver = $('handover');
+    displaySelect = $('display');
+    aspectBox = $('aspect');
+    filePicker = $('article-file');
+    screenText = $('screen-text');
     document.body.classList.toggle('embed', embedded);
     $('overlay').hidden = !embedded;
     $('controls').hidden = false;
     aspectBox.checked = params.get('aspect') === '4:3';
+    // The screen is sized when it is laid out, by the observer.
     listen();
-    fit();
     const kind = params.get('display');
     const knownKind = kind === null || Array.from(displaySelect.options).some((o) => o.value === kind);
     if (kind !== null && knownKind) displaySelect.value = kind;
     setState('loading');
-    const modulePromise = (loading = loadModule());
-    const asked = params.get('article');
-    const articlePromise = fetchArticle(asked ?? SAMPLE);
     try {
       await modulePromise;
     } catch (error) {
@@ -491,5 +514,7 @@
     play();
   }
 
-  main();
+  // The page's script comes in while the page is parsed; boot.js runs when it is.
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main, { once: true });
+  else main();
 })();
