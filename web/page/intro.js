@@ -130,9 +130,10 @@
     return new Uint8Array(wasm.memory.buffer, at, wasm.intro_file_size()).slice();
   }
 
+  // The frame's pixels in the module's memory: valid until the module is next called.
   function pixelsOf(frame, blinkHidden) {
     const at = wasm.intro_frame_pixels(frame, blinkHidden ? 1 : 0);
-    return new ImageData(new Uint8ClampedArray(wasm.memory.buffer, at, WIDTH * HEIGHT * 4).slice(), WIDTH, HEIGHT);
+    return new ImageData(new Uint8ClampedArray(wasm.memory.buffer, at, WIDTH * HEIGHT * 4), WIDTH, HEIGHT);
   }
 
   function present() {
@@ -188,7 +189,9 @@
 
   function showFrame(run, index, hidden, now) {
     draw(index, hidden);
-    showText(index);
+    // The first picture is painted before its text is set, which it would wait for.
+    if (index === 0) requestAnimationFrame(() => setTimeout(() => playing === run && run.shown === 0 && showText(0)));
+    else showText(index);
     const frame = run.frames[index];
     frame.drawnAt = now;
     frame.refreshBefore = run.lastRefresh;
