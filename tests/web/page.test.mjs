@@ -167,6 +167,26 @@ test('after a refused article Replay and the display menu play the sample', asyn
   }
 });
 
+test('after the module failed to load, Replay loads it again and plays', async () => {
+  const missing = { '/intro.wasm': path.join(dir, 'none.wasm') };
+  const flaky = await serve(SITE, missing);
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.setCacheEnabled(false);
+    await page.goto(`${flaky.url}?display=mda`);
+    const end = await waitForEnd(page);
+    assert.equal(end.status, 'The intro could not be loaded: intro.wasm: the server answered 404');
+    delete missing['/intro.wasm'];
+    await page.click('#replay');
+    await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
+    assert.equal(await page.$eval('#status', (e) => e.textContent), 'sample/R2.ASC: the title screen is complete.');
+    assert.equal(await page.$eval('#display', (e) => e.value), 'mda');
+  } finally {
+    await page.close();
+    await flaky.close();
+  }
+});
+
 // A page made as the build makes it, with `origins` as INTRO_WEB_SITE_ORIGINS.
 function pageFor(origins) {
   const out = path.join(dir, `index-${origins.length}.html`);

@@ -342,7 +342,8 @@
     const whole = embedded || document.fullscreenElement;
     const box = stage.getBoundingClientRect();
     const roomWidth = box.width;
-    const roomHeight = whole ? box.height : Math.max(HEIGHT / ratio, innerHeight - box.top - 48);
+    // Room below the stage's place on the page for the screen and the status line.
+    const roomHeight = whole ? box.height : Math.max(HEIGHT / ratio, innerHeight - (box.top + scrollY) - 48);
     let scale = Math.floor(Math.min(roomWidth * ratio / WIDTH, roomHeight * ratio / tall));
     const smaller = scale < 1;
     if (smaller) scale = Math.min(roomWidth * ratio / WIDTH, roomHeight * ratio / tall);
@@ -444,7 +445,16 @@
     });
   }
 
-  // Loads the module (again, after a failure) and plays what is there to play.
+  // The article of the address; after a refusal, the sample, which Replay and the
+  // display menu then play.
+  async function addressArticle(pending) {
+    const found = await pending;
+    if (asked === null && found.address === SAMPLE) delete found.address;
+    if (!found.refused) return { found };
+    return { found: { ...(await fetchArticle(SAMPLE)), address: undefined }, refused: found.refused };
+  }
+
+  // Loads the module again after a failure, and plays what is there to play.
   async function start() {
     if (loading) return;
     setState('loading');
@@ -452,6 +462,7 @@
     loading = loadModule();
     try {
       await loading;
+      if (!article) article = (await addressArticle(fetchArticle(asked ?? SAMPLE))).found;
     } catch (error) {
       say(`The intro could not be loaded: ${error.message}`, true);
       return;
@@ -499,11 +510,7 @@
     } finally {
       loading = null;
     }
-    let found = await articlePromise;
-    if (asked === null && found.address === SAMPLE) delete found.address;
-    const refused = found.refused;
-    // After a refusal, Replay and the display menu play the sample.
-    if (refused) found = { ...(await fetchArticle(SAMPLE)), address: undefined };
+    const { found, refused } = await addressArticle(articlePromise);
     // A file the visitor chose while the module was loading is theirs to keep.
     if (!article) article = found;
     if (refused) {
