@@ -28,14 +28,14 @@ after(async () => {
   await new Promise((resolve) => host?.close(resolve));
 });
 
-async function framed(page, width, height, query = '') {
+async function framed(page, width, height, query = '', state = 'done') {
   hostPage = `<!DOCTYPE html><body style="margin:0"><iframe src="${site.url}?embed=1${query}" ` +
     `width="${width}" height="${height}" style="border:0" allow="fullscreen; clipboard-write" ` +
     'title="The magazine\'s title screen"></iframe></body>';
   await page.setViewport({ width: 1000, height: 700 });
   await page.goto(`http://127.0.0.1:${host.address().port}/`);
   const frame = await (await page.waitForSelector('iframe')).contentFrame();
-  await frame.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
+  await frame.waitForFunction((s) => document.body.dataset.state === s, { timeout: 20000 }, state);
   return frame;
 }
 
@@ -99,6 +99,22 @@ test("the overlay replays, goes full screen and links the full page", async () =
     await frame.click('#fullscreen');
     await frame.waitForFunction(() => document.fullscreenElement === null);
     assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a refusal in the frame is said over the screen', async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    const frame = await framed(page, 320, 200, '&display=vga2', 'error');
+    const status = await frame.$eval('#status', (e) => {
+      const box = e.getBoundingClientRect();
+      return { text: e.textContent, visible: e.checkVisibility(), inside: box.bottom <= innerHeight && box.top >= 0 };
+    });
+    assert.match(status.text, /^Unknown display kind "vga2"/);
+    assert.equal(status.visible, true);
+    assert.equal(status.inside, true);
   } finally {
     await page.close();
   }

@@ -232,7 +232,12 @@
     set('embed', embedded ? '1' : null);
     const query = next.toString();
     history.replaceState(history.state, '', query ? `?${query}` : location.pathname);
-    const full = new URLSearchParams(next);
+    linkFullPage();
+  }
+
+  // The embed view's link: the same address without the embedding.
+  function linkFullPage() {
+    const full = new URLSearchParams(location.search);
     full.delete('embed');
     $('full-page').href = full.size ? `?${full}` : location.pathname;
   }
@@ -494,6 +499,7 @@
     screenText = $('screen-text');
     document.body.classList.toggle('embed', embedded);
     $('overlay').hidden = !embedded;
+    linkFullPage();
     $('controls').hidden = false;
     aspectBox.checked = params.get('aspect') === '4:3';
     // The screen is sized when it is laid out, by the observer.
