@@ -31,8 +31,10 @@ export const FRAME_ANCESTORS = "frame-ancestors 'self' http://127.0.0.1:*";
 // (articles the site does not ship, a page of the test's own). GET only, no directory
 // listings, nothing outside. A file's FILE.gz is sent in its place to a browser that
 // accepts gzip, as a server set up for the site's pre-compressed files does; `headers`
-// go with every answer. `requests` lists the paths asked for.
-export async function serve(root, extra = {}, headers = { 'Content-Security-Policy': FRAME_ANCESTORS }) {
+// go with every answer, `pageHeaders` with the page's own. `requests` lists the paths
+// asked for.
+export async function serve(root, extra = {}, headers = { 'Content-Security-Policy': FRAME_ANCESTORS },
+  pageHeaders = {}) {
   const requests = [];
   const server = http.createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
@@ -52,6 +54,7 @@ export async function serve(root, extra = {}, headers = { 'Content-Security-Poli
     const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '') && fs.existsSync(`${file}.gz`);
     response.writeHead(200, {
       'Content-Type': type, Vary: 'Accept-Encoding', ...headers,
+      ...(pathname === '/' || pathname === '/index.html' ? pageHeaders : {}),
       ...(gzip ? { 'Content-Encoding': 'gzip' } : {}),
     });
     response.end(fs.readFileSync(gzip ? `${file}.gz` : file));
@@ -64,6 +67,13 @@ export async function serve(root, extra = {}, headers = { 'Content-Security-Poli
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// The preload header the README suggests with the page: the browser asks for the module,
+// the font and the script as the page's headers arrive, before it has read the page.
+export const PRELOAD_HEADER = {
+  Link: '<intro.wasm>; rel=preload; as=fetch; crossorigin, <font.psf>; rel=preload; as=fetch; ' +
+    'crossorigin, <intro.js>; rel=preload; as=script',
+};
 
 export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
