@@ -239,7 +239,8 @@
   function linkFullPage() {
     const full = new URLSearchParams(location.search);
     full.delete('embed');
-    $('full-page').href = full.size ? `?${full}` : location.pathname;
+    const query = full.toString();
+    $('full-page').href = query ? `?${query}` : location.pathname;
   }
 
   function play() {
