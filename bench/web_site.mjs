@@ -1,6 +1,9 @@
 #!/usr/bin/env node
-// Measures the web edition: the size of the site, the first frame on the canvas after
-// navigation start in headless Chromium, and the frames against the tick grid. Writes
+// Measures the web edition: the size of the site, the first picture painted after
+// navigation start in headless Chromium, side by side with a trivial page from the same
+// server (bench/trivial: one rectangle from a deferred script, the floor of this browser
+// and server), the same on a slow link and a slow CPU, and the frames against the tick
+// grid. The server sends the site's pre-compressed files, as the README says to. Writes
 // the figures into docs/performance.md between <!-- web:begin --> and <!-- web:end -->
 // (a section appended when they are missing). Uses the browser tests' support code, so
 // run `npm ci --prefix tests/web` first.
@@ -12,12 +15,20 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { TICKS_PER_SECOND, launch, serve } from '../tests/web/support.mjs';
+import { fileURLToPath } from 'node:url';
+import { FRAME_ANCESTORS, PRELOAD_HEADER, TICKS_PER_SECOND, launch, serve } from '../tests/web/support.mjs';
 
 const BEGIN = '<!-- web:begin -->';
 const END = '<!-- web:end -->';
 const MAX_SITE_BYTES = 150 * 1000;
-const MAX_FIRST_FRAME_MS = 100;
+// The first picture at most this many times the trivial page's (medians), and on the
+// slow link at most this many milliseconds after navigation start.
+const MAX_FIRST_PICTURE_RATIO = 1.5;
+const MAX_SLOW_FIRST_PICTURE_MS = 700;
+// The slow link: 1.6 Mbit/s down, 750 kbit/s up, 150 ms round trip, a CPU four times slower.
+const SLOW_LINK = { download: 1.6e6 / 8, upload: 750e3 / 8, latency: 150 };
+const SLOW_CPU = 4;
+const trivial = path.join(path.dirname(fileURLToPath(import.meta.url)), 'trivial');
 
 function option(name, fallback) {
   const at = process.argv.indexOf(name);
@@ -26,14 +37,20 @@ function option(name, fallback) {
 
 const site = path.resolve(option('--site', 'build-web/site'));
 const runs = Number(option('--runs', '20'));
+const slowRuns = Number(option('--slow-runs', '7'));
 const doc = option('--doc', 'docs/performance.md');
 
 function siteFiles(dir, prefix = '') {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
     const name = path.join(prefix, entry.name);
     if (entry.isDirectory()) return siteFiles(path.join(dir, entry.name), name);
-    const bytes = fs.readFileSync(path.join(dir, entry.name));
-    return [{ name, bytes: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length }];
+    // A FILE.gz is the same file compressed, sent in its place: not a file of its own.
+    if (entry.name.endsWith('.gz')) return [];
+    const file = path.join(dir, entry.name);
+    const bytes = fs.readFileSync(file);
+    const gzip = fs.existsSync(`${file}.gz`) ? fs.statSync(`${file}.gz`).size
+      : zlib.gzipSync(bytes, { level: 9 }).length;
+    return [{ name, bytes: bytes.length, gzip, shipped: fs.existsSync(`${file}.gz`) }];
   });
 }
 
@@ -45,81 +62,138 @@ function percentile(values, p) {
 const median = (values) => percentile(values, 50);
 const ms = (value) => value.toFixed(1);
 
+// One fresh page with the cache off: when the first picture was painted, by the page's
+// own clock (the display refresh after it was put on the canvas).
+async function load(browser, url, slow) {
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  if (slow) {
+    await page.emulateNetworkConditions(SLOW_LINK);
+    await page.emulateCPUThrottling(SLOW_CPU);
+  }
+  // What the status line says at the first paint, seen from the paint's own observer.
+  await page.evaluateOnNewDocument(() => {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (entry.name === 'first-contentful-paint') {
+          window.benchFirstPaint = { at: entry.startTime, status: document.getElementById('status')?.textContent };
+        }
+      }
+    }).observe({ type: 'paint', buffered: true });
+  });
+  await page.goto(url);
+  await page.waitForFunction(() => window.trivialPaintAt ||
+    (document.body.dataset.state === 'done' && window.introTimeline.firstPaintAt), { timeout: 60000 });
+  const result = await page.evaluate(() => {
+    if (window.trivialPaintAt) return { picture: window.trivialPaintAt };
+    const last = window.introTimeline.runs.at(-1);
+    return {
+      picture: window.introTimeline.firstPaintAt,
+      firstFrameAt: window.introTimeline.firstFrameAt,
+      firstPaint: window.benchFirstPaint,
+      start: last.start,
+      frames: last.frames,
+    };
+  });
+  await page.close();
+  return result;
+}
+
 async function measure() {
-  const server = await serve(site);
+  const pages = {
+    '/trivial/': path.join(trivial, 'index.html'),
+    '/trivial/draw.js': path.join(trivial, 'draw.js'),
+  };
+  const headers = { 'Content-Security-Policy': FRAME_ANCESTORS };
+  const server = await serve(site, pages, headers);
+  // The same with the page's preload header, as the README suggests serving it.
+  const preloading = await serve(site, pages, headers, PRELOAD_HEADER);
   const chromium = await launch();
-  const first = [];
-  const paint = [];
-  const lateness = [];
-  const refreshes = [];
-  let frames = 0;
-  let inFirstRefresh = 0;
+  const m = { picture: [], trivial: [], slowPicture: [], slowPlain: [], slowTrivial: [], slowLoading: 0,
+    lateness: [], refreshes: [], frames: 0, inFirstRefresh: 0 };
   try {
+    // Side by side: one of each in turn, so both meet the same machine.
     for (let run = 0; run < runs; run += 1) {
-      const page = await chromium.browser.newPage();
-      await page.setCacheEnabled(false);
-      await page.goto(server.url);
-      await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
-      const result = await page.evaluate(() => {
-        const fcp = performance.getEntriesByName('first-contentful-paint')[0];
-        const last = window.introTimeline.runs.at(-1);
-        return {
-          firstFrameAt: window.introTimeline.firstFrameAt,
-          firstPaint: fcp ? fcp.startTime : null,
-          start: last.start,
-          frames: last.frames,
-        };
-      });
-      first.push(result.firstFrameAt);
-      if (result.firstPaint !== null) paint.push(result.firstPaint);
+      const result = await load(chromium.browser, server.url, false);
+      m.picture.push(result.picture);
+      m.trivial.push((await load(chromium.browser, `${server.url}trivial/`, false)).picture);
       for (const frame of result.frames.slice(1)) {
         const due = result.start + (frame.tick * 1000) / TICKS_PER_SECOND;
-        frames += 1;
-        lateness.push(frame.drawnAt - due);
-        refreshes.push(frame.drawnAt - frame.refreshBefore);
-        if (frame.refreshBefore < due && frame.drawnAt >= due) inFirstRefresh += 1;
+        m.frames += 1;
+        m.lateness.push(frame.drawnAt - due);
+        m.refreshes.push(frame.drawnAt - frame.refreshBefore);
+        if (frame.refreshBefore < due && frame.drawnAt >= due) m.inFirstRefresh += 1;
       }
-      await page.close();
+    }
+    for (let run = 0; run < slowRuns; run += 1) {
+      for (const [from, into] of [[preloading, m.slowPicture], [server, m.slowPlain]]) {
+        const result = await load(chromium.browser, from.url, true);
+        into.push(result.picture);
+        // The loading line, or the picture itself where it came first.
+        const paint = result.firstPaint;
+        if (paint && ((paint.status === 'Loading the title screen…' && paint.at < result.firstFrameAt) ||
+            paint.at >= result.firstFrameAt)) m.slowLoading += 1;
+      }
+      m.slowTrivial.push((await load(chromium.browser, `${server.url}trivial/`, true)).picture);
     }
   } finally {
     await chromium.close();
     await server.close();
+    await preloading.close();
   }
-  return { first, paint, lateness, refreshes, frames, inFirstRefresh };
+  return m;
 }
 
 function section(files, m) {
   const total = files.reduce((sum, f) => sum + f.bytes, 0);
   const gzip = files.reduce((sum, f) => sum + f.gzip, 0);
   const ok = (flag) => (flag ? 'met' : '**not met**');
-  const refresh = median(m.refreshes);
+  const ratio = median(m.picture) / median(m.trivial);
+  const met = {
+    size: total <= MAX_SITE_BYTES,
+    ratio: ratio <= MAX_FIRST_PICTURE_RATIO,
+    slow: median(m.slowPicture) <= MAX_SLOW_FIRST_PICTURE_MS,
+    loading: m.slowLoading === 2 * slowRuns,
+    ticks: m.inFirstRefresh === m.frames,
+  };
+  const spread = (values) => `median ${ms(median(values))} ms (${ms(Math.min(...values))} to ${ms(Math.max(...values))})`;
   const lines = [
     BEGIN,
     '',
-    `Measured by \`bench/web_site.mjs\` (${runs} page loads with the cache off, served from`,
-    `127.0.0.1 by Node), in Debian's Chromium headless on this machine (${os.cpus().length}`,
-    `logical CPUs, load average ${os.loadavg()[0].toFixed(1)}), ${new Date().toISOString().slice(0, 16).replace('T', ' ')}.`,
-    'The first frame is the time from navigation start to the first frame put on the',
-    "canvas (the page's own clock, `performance.now()`); first contentful paint is the",
-    "browser's. Lateness is how long after its tick boundary a frame was drawn, in the",
-    'display refresh (`requestAnimationFrame`) that showed it.',
+    `Measured by \`bench/web_site.mjs\` (${runs} page loads each of the site and of the`,
+    `trivial page, one after the other, and ${slowRuns} each on the slow link, the cache off,`,
+    `served from 127.0.0.1 by Node with the pre-compressed files; on the slow link also with`,
+    `the page's \`Link\` preload header, as the README suggests), in Debian's Chromium`,
+    `headless on this machine (${os.cpus().length} logical CPUs, load average`,
+    `${os.loadavg()[0].toFixed(1)}), ${new Date().toISOString().slice(0, 16).replace('T', ' ')}.`,
+    'The first picture is the time from navigation start to the display refresh after the',
+    "first frame was put on the canvas, by the page's own clock (`performance.now()`); the",
+    'trivial page (`bench/trivial/`) is measured the same way after its one rectangle.',
+    'The slow link is DevTools\' emulation: 1.6 Mbit/s down, 150 ms added to each answer,',
+    'the CPU four times slower. Lateness is how long after its tick boundary a frame was',
+    'drawn, in the display refresh (`requestAnimationFrame`) that showed it.',
     '',
     '| Target | Measured | |',
     '|---|---|---|',
-    `| Whole site at most 150 KB uncompressed | ${total} bytes (${gzip} gzip-compressed) | ${ok(total <= MAX_SITE_BYTES)} |`,
-    `| First frame at most 100 ms after navigation start (median) | median ${ms(median(m.first))} ms, max ${ms(Math.max(...m.first))} ms | ${ok(median(m.first) <= MAX_FIRST_FRAME_MS)} |`,
-    `| Every frame in the first display refresh at or after its tick | ${m.inFirstRefresh} of ${m.frames} | ${ok(m.inFirstRefresh === m.frames)} |`,
+    `| Whole site at most 150 KB uncompressed | ${total} bytes (${gzip} sent gzip-compressed) | ${ok(met.size)} |`,
+    `| First picture at most 1.5 times the trivial page's (medians) | ${ms(median(m.picture))} ms against ${ms(median(m.trivial))} ms: ${ratio.toFixed(2)} times | ${ok(met.ratio)} |`,
+    `| Slow link: a loading line (or the picture) at the first paint | ${m.slowLoading} of ${2 * slowRuns} loads | ${ok(met.loading)} |`,
+    `| Slow link: first picture at most 700 ms after navigation start (median), served with the preload header | ${spread(m.slowPicture)} | ${ok(met.slow)} |`,
+    `| Every frame in the first display refresh at or after its tick | ${m.inFirstRefresh} of ${m.frames} | ${ok(met.ticks)} |`,
     '',
     '| File | Bytes | gzip |',
     '|---|---|---|',
-    ...files.map((f) => `| \`${f.name}\` | ${f.bytes} | ${f.gzip} |`),
+    ...files.map((f) => `| \`${f.name}\` | ${f.bytes} | ${f.gzip}${f.shipped ? '' : ' (not shipped)'} |`),
     `| total | ${total} | ${gzip} |`,
     '',
     '| Figure | Value |',
     '|---|---|',
-    `| first frame on the canvas, median / 90th percentile / max (ms) | ${ms(median(m.first))} / ${ms(percentile(m.first, 90))} / ${ms(Math.max(...m.first))} |`,
-    `| first contentful paint, median (ms) | ${m.paint.length ? ms(median(m.paint)) : '-'} |`,
-    `| display refresh, median (ms) | ${ms(refresh)} |`,
+    `| first picture, median / 90th percentile / max (ms) | ${ms(median(m.picture))} / ${ms(percentile(m.picture, 90))} / ${ms(Math.max(...m.picture))} |`,
+    `| trivial page's picture, median / 90th percentile / max (ms) | ${ms(median(m.trivial))} / ${ms(percentile(m.trivial, 90))} / ${ms(Math.max(...m.trivial))} |`,
+    `| slow link: first picture, with the preload header | ${spread(m.slowPicture)} |`,
+    `| slow link: first picture, without it | ${spread(m.slowPlain)} |`,
+    `| slow link: trivial page's picture | ${spread(m.slowTrivial)} |`,
+    `| display refresh, median (ms) | ${ms(median(m.refreshes))} |`,
     `| frame after its tick boundary, median (ms) | ${ms(median(m.lateness))} |`,
     `| frame after its tick boundary, 99th percentile (ms) | ${ms(percentile(m.lateness, 99))} |`,
     `| frame after its tick boundary, max (ms) | ${ms(Math.max(...m.lateness))} |`,
@@ -127,9 +201,7 @@ function section(files, m) {
     '',
     END,
   ];
-  const met = total <= MAX_SITE_BYTES && median(m.first) <= MAX_FIRST_FRAME_MS &&
-    m.inFirstRefresh === m.frames;
-  return { text: lines.join('\n'), met };
+  return { text: lines.join('\n'), met: Object.values(met).every(Boolean) };
 }
 
 function writeInto(file, text) {

@@ -2,24 +2,13 @@
 // A file made of the run's frames: a screenshot, a recording. The output stack keeps a
 // list of them and calls each in turn after the screen has shown a frame.
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
-#include <string_view>
 
+#include "formats/file_ending.h"
 #include "runtime/display.h"
 #include "runtime/result.h"
 
 namespace intro {
-
-// Whether the file name `path` ends in `ending` (written in lower case), in any case of
-// its letters: the ending picks an output file's format.
-inline bool hasEnding(std::string_view path, std::string_view ending) {
-  return path.size() >= ending.size() &&
-         std::equal(
-             ending.begin(), ending.end(), path.end() - static_cast<long>(ending.size()),
-             [](char e, char p) { return std::tolower(static_cast<unsigned char>(p)) == e; });
-}
 
 class OutputFile {
  public:

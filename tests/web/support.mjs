@@ -23,11 +23,22 @@ const TYPES = {
   '.wasm': 'application/wasm',
 };
 
+// Embedding is allowed on purpose: the site says which pages may frame it, here those of
+// the tests' own loopback servers, as an archive's server would say it.
+export const FRAME_ANCESTORS = "frame-ancestors 'self' http://127.0.0.1:*";
+
 // Serves `root` on 127.0.0.1 at a free port; `extra` maps further URL paths to files
-// (articles the site does not ship). GET only, no directory listings, nothing outside.
-export async function serve(root, extra = {}) {
+// (articles the site does not ship, a page of the test's own). GET only, no directory
+// listings, nothing outside. A file's FILE.gz is sent in its place to a browser that
+// accepts gzip, as a server set up for the site's pre-compressed files does; `headers`
+// go with every answer, `pageHeaders` with the page's own. `requests` lists the paths
+// asked for.
+export async function serve(root, extra = {}, headers = { 'Content-Security-Policy': FRAME_ANCESTORS },
+  pageHeaders = {}) {
+  const requests = [];
   const server = http.createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
+    requests.push(pathname);
     let file = extra[pathname];
     if (!file) {
       const local = path.normalize(path.join(root, decodeURIComponent(pathname)));
@@ -35,19 +46,34 @@ export async function serve(root, extra = {}) {
       if (file && pathname.endsWith('/')) file = path.join(file, 'index.html');
     }
     if (request.method !== 'GET' || !file || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' });
+      response.writeHead(404, { 'Content-Type': 'text/plain', ...headers });
       response.end('not found');
       return;
     }
-    response.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream' });
-    response.end(fs.readFileSync(file));
+    const type = TYPES[path.extname(file)] || 'application/octet-stream';
+    const gzip = /\bgzip\b/.test(request.headers['accept-encoding'] || '') && fs.existsSync(`${file}.gz`);
+    response.writeHead(200, {
+      'Content-Type': type, Vary: 'Accept-Encoding', ...headers,
+      ...(pathname === '/' || pathname === '/index.html' ? pageHeaders : {}),
+      ...(gzip ? { 'Content-Encoding': 'gzip' } : {}),
+    });
+    response.end(fs.readFileSync(gzip ? `${file}.gz` : file));
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return {
     url: `http://127.0.0.1:${server.address().port}/`,
+    origin: `http://127.0.0.1:${server.address().port}`,
+    requests,
     close: () => new Promise((resolve) => server.close(resolve)),
   };
 }
+
+// The preload header the README suggests with the page: the browser asks for the module,
+// the font and the script as the page's headers arrive, before it has read the page.
+export const PRELOAD_HEADER = {
+  Link: '<intro.wasm>; rel=preload; as=fetch; crossorigin, <font.psf>; rel=preload; as=fetch; ' +
+    'crossorigin, <intro.js>; rel=preload; as=script',
+};
 
 export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
@@ -129,6 +155,16 @@ export function nativeScreenshot(dir, kind) {
   return { status: done.status, stderr: done.stderr, rgb: readPngRgb(fs.readFileSync(png)) };
 }
 
+// The native screenshot of `dir` on `kind` in the format of `ending`, as bytes.
+export function nativeScreenshotFile(dir, kind, ending) {
+  const file = path.join(dir, `final-${kind}.${ending}`);
+  const done = spawnSync(INTRO, ['-C', dir, '--instant', '--headless', '--no-handover',
+    '--screenshot', file, '--display', kind], { encoding: 'utf8' });
+  if (done.error) throw done.error;
+  if (done.status !== 0) throw new Error(`intro --screenshot ${file}: ${done.stderr}`);
+  return fs.readFileSync(file);
+}
+
 // Where two RGB images of 720x400 differ: the count and the first few places.
 export function pixelDifferences(a, b) {
   if (a.length !== b.length) return { count: -1, first: [`sizes ${a.length} and ${b.length}`] };
@@ -153,8 +189,16 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
-// A PNG reader for the screenshots: indexed (bit depth 1 to 8) or 8-bit RGB, not
-// interlaced. Returns RGB triples, row-major.
+// A PNG reader for the screenshots: indexed (bit depth 1 to 8), 8-bit RGB or RGBA (the
+// browser's own screenshots, alpha left out), not interlaced. Returns RGB triples,
+// row-major; readPng also gives the size.
+export function readPng(data) {
+  const width = data.readUInt32BE(16);
+  const height = data.readUInt32BE(20);
+  return { width, height, rgb: readPngRgb(data) };
+}
+
+// See readPng.
 export function readPngRgb(data) {
   if (!data.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]))) {
     throw new Error('not a PNG file');
@@ -185,8 +229,10 @@ export function readPngRgb(data) {
     }
     pos += 12 + length;
   }
-  if (!(colour === 3 || (colour === 2 && depth === 8))) throw new Error(`PNG colour type ${colour}`);
-  const bits = colour === 3 ? depth : 24;
+  if (!(colour === 3 || ((colour === 2 || colour === 6) && depth === 8))) {
+    throw new Error(`PNG colour type ${colour}`);
+  }
+  const bits = { 2: 24, 3: depth, 6: 32 }[colour];
   const stride = Math.ceil((width * bits) / 8);
   const bpp = Math.max(1, bits / 8);
   const raw = zlib.inflateSync(Buffer.concat(idat));
@@ -205,8 +251,8 @@ export function readPngRgb(data) {
     }
     for (let x = 0; x < width; x += 1) {
       const o = (y * width + x) * 3;
-      if (colour === 2) {
-        line.copy(out, o, x * 3, x * 3 + 3);
+      if (colour !== 3) {
+        line.copy(out, o, x * (bits / 8), x * (bits / 8) + 3);
       } else {
         const perByte = 8 / depth;
         const shift = 8 - depth * ((x % perByte) + 1);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/screenshot_formats.h"
 #include "raster/psf_font.h"
 #include "raster/vga_raster.h"
 #include "render/palette.h"
@@ -32,6 +33,7 @@ std::string adviceOnArticle;
 bool articleLinesCut = false;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
 std::vector<std::uint32_t> rgba;
+std::string file;
 
 std::string_view inputText(std::uint32_t size) {
   return {reinterpret_cast<const char*>(input.data()), std::min<std::size_t>(size, input.size())};
@@ -137,6 +139,19 @@ const std::uint8_t* intro_frame_pixels(int index, int blinkHidden) {
   std::uint32_t* out = rgba.data();
   for (const std::uint8_t colour : image.pixels) *out++ = palette[colour];
   return reinterpret_cast<const std::uint8_t*>(rgba.data());
+}
+
+// The frame as the screenshot file the native --screenshot writes for it: 0 is the .txt,
+// 1 the .ans (in the colours a file gets on this display kind). Its size is
+// intro_file_size(); null for no such frame or format.
+const char* intro_frame_file(int index, int format) {
+  const RecordedFrame* frame = frameAt(index);
+  if (!frame || format < 0 || format > 1) return nullptr;
+  file = format == 0 ? screenshotText(frame->screen) : screenshotAnsi(frame->screen, runDepth);
+  return file.data();
+}
+std::uint32_t intro_file_size() {
+  return static_cast<std::uint32_t>(file.size());
 }
 
 // 1 when the run ended in a run-time error, whose report is then on the final frame.

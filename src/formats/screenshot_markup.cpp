@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "capture/screenshot.h"
+#include "formats/screenshot_formats.h"
 #include "render/cp437.h"
 #include "render/monochrome.h"
 #include "render/terminal_controls.h"
