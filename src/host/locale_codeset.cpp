@@ -25,11 +25,15 @@ std::string codesetOfName(const std::string& name) {
 
 CharacterSet localeCharacterSet(const EnvLookup& env) {
   const std::string name = localeName(env);
-  // A locale object of its own: the process's locale stays "C" for everything else.
-  const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
-  if (locale == static_cast<locale_t>(nullptr)) return characterSetOfCodeset(codesetOfName(name));
-  const CharacterSet set = characterSetOfCodeset(nl_langinfo_l(CODESET, locale));
-  freelocale(locale);
+  // Only for the question: the process goes on in the "C" locale for everything else.
+  // (newlocale would leave the process's locale alone too, but leaks the search path of
+  // LOCPATH in glibc.)
+  const std::string before = setlocale(LC_CTYPE, nullptr);
+  if (setlocale(LC_CTYPE, name.c_str()) == nullptr) {
+    return characterSetOfCodeset(codesetOfName(name));
+  }
+  const CharacterSet set = characterSetOfCodeset(nl_langinfo(CODESET));
+  setlocale(LC_CTYPE, before.c_str());
   return set;
 }
 
