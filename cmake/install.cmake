@@ -20,8 +20,9 @@ endif()
 # The pages name the disk as a Debian package installs it, /usr/share/intro/disk; the
 # prefix is known only when the install runs (`cmake --install --prefix`, CPack's own),
 # so the pages are written then.
-# The pages name the disk and the documentation as a Debian package installs them,
-# /usr/share/intro/disk and /usr/share/doc/intro; the prefix is known only when the
+# The pages name the disk, the documentation and the completions as a Debian package
+# installs them, /usr/share/intro/disk, /usr/share/doc/intro and
+# /usr/share/bash-completion; the prefix is known only when the
 # install runs (`cmake --install --prefix`, CPack's own), so the pages are written then.
 install(CODE "
   set(intro_prefix \"\${CMAKE_INSTALL_PREFIX}\")
@@ -38,6 +39,8 @@ install(CODE "
     file(READ \"${PROJECT_SOURCE_DIR}/docs/\${page}\" text)
     string(REPLACE \"/usr/share/intro/disk\" \"\${intro_disk}\" text \"\${text}\")
     string(REPLACE \"/usr/share/doc/intro\" \"\${intro_doc}\" text \"\${text}\")
+    string(REPLACE \"/usr/share/bash-completion\" \"\${intro_prefix}/${CMAKE_INSTALL_DATADIR}/bash-completion\"
+           text \"\${text}\")
     file(WRITE \"\${out}/\${page}\" \"\${text}\")
     set(installed \"\${out}/\${page}\")
     if(NOT \"${intro_gzip}\" STREQUAL \"\")

@@ -35,20 +35,23 @@ std::vector<std::uint8_t> moduleStart(FileSystem& files) {
   return start;
 }
 
-// Found as the file system finds files: the exact name, else ignoring case.
-bool isDirectoryHere(const std::string& name) {
+// The kind of file `name` is, found as the file system finds files: the exact name, else
+// ignoring case; 0 when there is none.
+mode_t fileTypeHere(const std::string& name) {
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) {
     const std::optional<std::string> other = findIgnoringCase(".", name);
-    if (!other || ::stat(other->c_str(), &st) != 0) return false;
+    if (!other || ::stat(other->c_str(), &st) != 0) return 0;
   }
-  return S_ISDIR(st.st_mode);
+  return st.st_mode & S_IFMT;
 }
 
 }  // namespace
 
 std::vector<std::uint8_t> articleStart(FileSystem& files) {
   std::vector<std::uint8_t> start;
+  // A device or a pipe would give other bytes than the run read, or none.
+  if (fileTypeHere("R2.ASC") != S_IFREG) return start;
   FileSystem::OpenResult opened = files.openForReading("R2.ASC");
   if (!opened.file) return start;
   std::vector<std::uint8_t> buffer(kArticleLook);
@@ -93,7 +96,7 @@ ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHos
   if (step == ErrorStep::module) context.moduleFault = moduleFaultOf(error, files, host);
   if (step != ErrorStep::any && error.number == err::kPathAccessError) {
     context.fileIsDirectory =
-        isDirectoryHere(step == ErrorStep::article ? "R2.ASC" : moduleFileName("MAIN"));
+        fileTypeHere(step == ErrorStep::article ? "R2.ASC" : moduleFileName("MAIN")) == S_IFDIR;
   }
   if (step == ErrorStep::article && error.number == err::kSubscriptOutOfRange) {
     context.articleLinesCut = linesCutMadeTooMany(examineArticle(articleStart(files)));

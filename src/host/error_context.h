@@ -23,7 +23,8 @@ namespace intro {
 ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& host);
 
 // The start of R2.ASC (up to kArticleLook bytes, more than the intro ever reads), or
-// nothing when it cannot be read.
+// nothing when it cannot be read or is no regular file (a device or a pipe would not
+// give the bytes the run read).
 inline constexpr std::size_t kArticleLook = 64 * 1024;
 std::vector<std::uint8_t> articleStart(FileSystem& files);
 

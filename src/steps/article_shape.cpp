@@ -22,6 +22,20 @@ std::span<const std::uint8_t> textPart(std::span<const std::uint8_t> bytes) {
   return bytes.first(static_cast<std::size_t>(end - bytes.begin()));
 }
 
+bool textByte(std::uint8_t byte) {
+  switch (byte) {
+    case 0x07:  // BEL, which an article may ring
+    case 0x09:
+    case kLf:
+    case 0x0C:
+    case kCr:
+    case 0x1B:
+      return true;
+    default:
+      return byte >= 0x20;
+  }
+}
+
 // Bytes after the lead byte of a UTF-8 sequence, or -1 for a byte that leads none.
 int continuationCount(std::uint8_t lead) {
   if (lead >= 0xC2 && lead <= 0xDF) return 1;
@@ -93,7 +107,7 @@ ArticleShape examineArticle(std::span<const std::uint8_t> bytes) {
   bool lineOpen = false;
   bool afterCr = false;  // also through the LF bytes that follow a CR
   for (const std::uint8_t byte : text) {
-    if (byte == 0) shape.text = false;
+    if (!textByte(byte)) shape.text = false;
     if (byte == kLf) {
       if (!afterCr) {
         shape.lfLineEnds = true;

@@ -12,7 +12,8 @@
 namespace intro {
 
 struct ArticleShape {
-  // No NUL byte, as tools tell a text file from data; only a text file gets advice.
+  // No control byte but BEL, TAB, LF, FF, CR and ESC (no NUL above all), as tools tell
+  // a text file from data; only a text file gets advice.
   bool text = true;
   // Some LF ends a line for an editor where no CR does: the intro reads on across it.
   bool lfLineEnds = false;

@@ -77,6 +77,9 @@ class InstallTest(harness.DiskTest):
                     text = text.replace("\\-", "-")
                     self.assertTrue(f"{prefix}/share/intro/disk" in text, page)
                     self.assertTrue(f"{prefix}/share/doc/intro/hand-over.md" in text, page)
+                    if page == "intro.1.gz":
+                        self.assertTrue(
+                            f"{prefix}/share/bash-completion/completions/intro" in text, page)
                     if prefix != "/usr":
                         self.assertFalse("/usr/share/intro/disk" in text, page)
                 disk = os.path.join(root, "share/intro/disk")

@@ -27,6 +27,7 @@ TEST(ArticleShape, TellsLineEndsCharacterSetAndLongLines) {
     std::size_t longest;
     int editorLines;
     int linesRead;
+    bool text = true;
   };
   const Case cases[] = {
       {"CR LF, code page 437", "Een\r\nTw\x82\r\n", false, false, 3, 2, 2},
@@ -50,11 +51,14 @@ TEST(ArticleShape, TellsLineEndsCharacterSetAndLongLines) {
       {"20 CR LF lines with one of 600 bytes", lines(19, "\r\n") + std::string(600, 'x'), false,
        false, 600, 20, 21},
       {"40 lines", lines(40, "\r\n"), false, false, 10, 40, 21},
-      {"data with NUL bytes", std::string("a\0\nb\n", 5), true, false, 2, 2, 1},
+      {"data with NUL bytes", std::string("a\0\nb\n", 5), true, false, 2, 2, 1, false},
+      {"data with other control bytes", "a\x01\x02\nb\n", true, false, 3, 2, 1, false},
+      {"a bell, a tab, a form feed and an escape are text", "a\a\t\f\x1b\r\n", false, false, 5, 1,
+       1},
   };
   for (const Case& c : cases) {
     const ArticleShape shape = examineArticle(bytesOf(c.bytes));
-    EXPECT_EQ(shape.text, c.bytes.find('\0') == std::string::npos) << c.what;
+    EXPECT_EQ(shape.text, c.text) << c.what;
     EXPECT_EQ(shape.lfLineEnds, c.lf) << c.what;
     EXPECT_EQ(shape.utf8, c.utf8) << c.what;
     EXPECT_EQ(shape.longestLine, c.longest) << c.what;
