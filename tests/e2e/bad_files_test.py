@@ -201,9 +201,7 @@ class BadFilesTest(unittest.TestCase):
             status, err, rss_kb, seconds = run_intro(s.dir, preexec_fn=preexec_fn)
         finally:
             s.close()
-        # The advice on an article's shape (LF line ends, long lines) is another test's;
-        # random bytes may make a long line.
-        lines = [line for line in err.splitlines() if not line.startswith("intro: R2.ASC: ")]
+        lines = err.splitlines()
         got = lines[0] if lines else OK
         self.assertIn(got, allowed, f"{what}: stderr {err!r}")
         self.assertLessEqual(len(lines), 2, f"{what}: one report at most, and its meaning")
