@@ -7,11 +7,11 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from harness import DISK, INTRO  # noqa: E402
+import harness  # noqa: E402
+from harness import DISK  # noqa: E402
 
 LF = "R2.ASC: LF line ends, not CR LF; convert: unix2dos"
 UTF8 = "R2.ASC: UTF-8, not CP437; convert: iconv -f UTF-8 -t CP437"
@@ -22,23 +22,18 @@ def tool(*argv, stdin=None):
     return subprocess.run(argv, input=stdin, capture_output=True, check=True).stdout
 
 
-class ArticleAdviceTest(unittest.TestCase):
+class ArticleAdviceTest(harness.DiskTest):
     def setUp(self):
-        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="article_"))
+        super().setUp()
         with open(os.path.join(DISK, "R2.ASC"), "rb") as f:
             self.sample = f.read()
 
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
     def play(self, article, *options):
         """Status, standard error's lines and the final screen of a headless run."""
-        with open(os.path.join(self.dir, "R2.ASC"), "wb") as f:
-            f.write(article)
-        shutil.copy(os.path.join(DISK, "MAIN.TBC"), self.dir)
-        shot = os.path.join(self.dir, "screen.bin")
-        done = subprocess.run([INTRO, "-C", self.dir, "--instant", "--headless", "--no-handover",
-                               "--screenshot", shot, *options], capture_output=True, timeout=60)
+        self.article(article)
+        self.sample_module()
+        shot = self.path("screen.bin")
+        done = self.run_intro("--screenshot", shot, *options)
         with open(shot, "rb") as f:
             screen = f.read()
         return done.returncode, done.stderr.decode().splitlines(), screen

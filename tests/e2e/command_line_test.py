@@ -7,7 +7,6 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
@@ -22,15 +21,7 @@ def intro(*args, **kwargs):
     return subprocess.run([INTRO, *args], capture_output=True, timeout=60, **kwargs)
 
 
-class CommandLineTest(unittest.TestCase):
-    def setUp(self):
-        self.dir = os.path.realpath(tempfile.mkdtemp(prefix="command_line_"))
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
-
-    def path(self, name):
-        return os.path.join(self.dir, name)
+class CommandLineTest(harness.DiskTest):
 
     def test_the_forms_getopt_tools_take(self):
         shot = self.path("a.txt")
@@ -67,7 +58,7 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(len(done.stdout.splitlines()), 25)
 
     def test_a_screenshot_on_the_terminal_goes_to_the_normal_screen_before_a_hand_over(self):
-        pid, master = harness.spawn([INTRO, "-C", DISK, "--instant", "--screenshot", "-"])
+        pid, master = harness.spawn(harness.intro_command("--screenshot", "-", headless=False, handover=True))
         typed = []
 
         def type_a_key(out):
@@ -87,8 +78,7 @@ class CommandLineTest(unittest.TestCase):
         shot = self.path("screen.txt")
         # The first waits its real ticks (about 2.5 s); the second, instant, finishes
         # while the first is still writing.
-        first = subprocess.Popen([INTRO, "-C", DISK, "--headless", "--no-handover",
-                                  "--screenshot", shot, "--display", "mda"],
+        first = subprocess.Popen(harness.intro_command("--screenshot", shot, "--display", "mda", instant=False),
                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             deadline = time.monotonic() + 10

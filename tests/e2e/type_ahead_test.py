@@ -5,10 +5,8 @@ discards them when it gives the terminal back, so that whatever reads the termin
 """
 
 import os
-import shutil
 import signal
 import sys
-import tempfile
 import time
 import unittest
 
@@ -30,14 +28,11 @@ print("NEXT GOT:[%s]" % sys.stdin.readline().rstrip("\n"), flush=True)
 """
 
 
-class TypeAheadTest(unittest.TestCase):
+class TypeAheadTest(harness.DiskTest):
     def setUp(self):
-        self.dir = tempfile.mkdtemp(prefix="intro-type-ahead-")
-        shutil.copy(os.path.join(harness.DISK, "R2.ASC"), self.dir)
-        shutil.copy(os.path.join(harness.DISK, "MAIN.TBC"), self.dir)
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
+        super().setUp()
+        self.article()
+        self.sample_module()
 
     def run_and_type(self, args, end_with=None):
         """Types TYPED once the first frame is out, optionally ends the intro with the
@@ -65,9 +60,10 @@ class TypeAheadTest(unittest.TestCase):
         return out
 
     def test_nothing_typed_during_a_run_without_hand_over_reaches_the_next_reader(self):
-        no_module = tempfile.mkdtemp(prefix="intro-no-module-")
-        self.addCleanup(shutil.rmtree, no_module)
-        shutil.copy(os.path.join(harness.DISK, "R2.ASC"), no_module)
+        without_module = harness.Disk(prefix="intro-no-module-")
+        self.addCleanup(without_module.close)
+        without_module.article()
+        no_module = without_module.dir
         cases = [
             ("--no-handover", ["-C", self.dir, "--no-handover"], None),
             ("run-time error (no MAIN.TBC)", ["-C", no_module], None),
