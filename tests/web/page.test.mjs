@@ -6,6 +6,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import {
   DISK, SITE, articleOf, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences,
@@ -184,6 +185,17 @@ test('after the module failed to load, Replay loads it again and plays', async (
   } finally {
     await page.close();
     await flaky.close();
+  }
+});
+
+test('every file of the site is shipped gzip-compressed beside it, as it is', () => {
+  const files = (function list(at) {
+    return fs.readdirSync(at, { withFileTypes: true }).flatMap((e) =>
+      (e.isDirectory() ? list(path.join(at, e.name)) : [path.join(at, e.name)]));
+  })(SITE).filter((f) => !f.endsWith('.gz'));
+  assert.ok(files.length >= 10, `only ${files.length} files`);
+  for (const file of files) {
+    assert.ok(zlib.gunzipSync(fs.readFileSync(`${file}.gz`)).equals(fs.readFileSync(file)), `${file}.gz is not ${file}`);
   }
 });
 
