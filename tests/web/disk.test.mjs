@@ -18,10 +18,12 @@ let chromium;
 let files;
 let work;
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
-const missing = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
+const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
+const missing = [...missingTools];
 // The site holds disks only when built with INTRO_WEB_DISKS (cmake --preset web -DINTRO_WEB_DISKS=ON).
 const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
-if (!exports.some((e) => e.name === 'intro_disk_use_image')) missing.push('a site built with INTRO_WEB_DISKS');
+const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
+if (!readsDisks) missing.push('a site built with INTRO_WEB_DISKS');
 
 function run(...argv) {
   const done = spawnSync(argv[0], argv.slice(1), { cwd: work, env: { ...process.env, MTOOLS_NO_VFAT: '1' } });
@@ -29,7 +31,7 @@ function run(...argv) {
 }
 
 before(async () => {
-  if (missing.length) return;
+  if (missingTools.length) return;
   files = makeDisk(fs.readFileSync(path.join(DISK, 'R2.ASC')));
   work = tempDir('intro-web-disks-');
   const image = path.join(work, 'issue.img');
@@ -112,6 +114,20 @@ test('a broken chain ends in error 72 with its reason', { skip: missing.length ?
     const end = await waitForEnd(page);
     assert.equal(end.state, 'error');
     assert.match(end.status, /^Error 72 {2}at pgm-ctr: \d+: R2\.ASC in tests\/disk\/broken\.img: its cluster chain loops back to cluster 2$/);
+  } finally {
+    await page.close();
+  }
+});
+
+test('a site built for articles only refuses a disk in words', {
+  skip: missingTools.length ? `missing ${missingTools}` : readsDisks && 'this site reads disks',
+}, async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.goto(`${server.url}?disk=tests/disk/issue.zip`);
+    const end = await waitForEnd(page);
+    assert.equal(end.state, 'error');
+    assert.match(end.status, /issue\.zip cannot be played: this site was built to play articles only$/);
   } finally {
     await page.close();
   }
