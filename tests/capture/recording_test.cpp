@@ -111,8 +111,8 @@ TEST(AtomicFile, TwoWritersOfOneNameHaveAPartFileEachAndTheLaterRenameWins) {
   ASSERT_FALSE(first.failure());
   ASSERT_FALSE(second.failure());
   EXPECT_EQ(partFilesIn(dir.path).size(), 2u);
-  first.write("first");
-  second.write("second");
+  EXPECT_TRUE(first.write("first").ok());
+  EXPECT_TRUE(second.write("second").ok());
   EXPECT_TRUE(first.commit());
   EXPECT_EQ(slurp(path), "first");
   EXPECT_TRUE(second.commit());
