@@ -225,6 +225,8 @@ class BadDiskTest(DiskFixture):
             with open(ARTICLE, "rb") as f:
                 t.addfile(info, f)
         cases.append(("absolute name", absolute, None, b"names a place outside the archive"))
+        many = self.zip_of("many.zip", [(f"F{i}", b"") for i in range(65537)])
+        cases.append(("more members than any disk", many, None, b"more than 65536 members"))
         cases.append(("duplicate", self.zip_of("dup.zip", [("R2.ASC", b"a\r\n"), ("r2.asc", b"b\r\n")]),
                       None, b"two members named"))
         link = self.path("link.tar")
