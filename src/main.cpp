@@ -46,8 +46,9 @@ void printErr(const std::string& line) {
 }
 
 // --list: what the disk holds, on standard output.
-int list(const std::optional<OpenedDisk>& disk) {
+int list(const std::optional<OpenedDisk>& disk, const std::string& given) {
   DiskSummary summary = disk ? disk->summary : directorySummary(".");
+  if (!disk) summary.path = given;
   if (disk) {
     const Result<std::string> digest = sha256OfFile(summary.path);
     summary.sha256 = digest ? *digest : digest.failure().what;
@@ -91,7 +92,7 @@ int run(const Options& options) {
     }
     disk = std::move(opening.disk);
   }
-  if (options.list) return list(disk);
+  if (options.list) return list(disk, options.directory.value_or("."));
   if (const auto refusal = startUpRefusal(probeMachine())) {
     static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
     return kExitFailure;

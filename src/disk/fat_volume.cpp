@@ -12,6 +12,9 @@ constexpr std::uint8_t kAttrDirectory = 0x10;
 constexpr std::uint8_t kAttrLongName = 0x0F;
 // More entries than a 2 GiB FAT16 volume of empty files can hold would be no real disk.
 constexpr std::size_t kMaxEntries = 65536;
+// DOS numbers a directory's entries in 16 bits: a longer chain is no directory, and
+// reading it all would cost memory of the disk's size.
+constexpr std::size_t kMaxDirectoryBytes = std::size_t{65536} * kEntryBytes;
 
 std::uint16_t word(const std::uint8_t* p) {
   return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
@@ -217,6 +220,10 @@ std::vector<std::uint8_t> FatVolume::directoryBytes(std::uint32_t first, std::si
   Chain& chain = chains_[entry];
   const std::uint32_t endMark = geometry_.width == FatWidth::fat12 ? 0xFF8 : 0xFFF8;
   for (std::uint32_t cluster = first;;) {
+    if (bytes.size() >= kMaxDirectoryBytes) {
+      chain.fault = "it is longer than the 65536 entries a DOS directory can hold";
+      break;
+    }
     if (!claim(cluster, entry, chain.fault)) break;
     chain.clusters.push_back(cluster);
     const std::size_t at = bytes.size();

@@ -15,6 +15,9 @@ namespace {
 constexpr std::size_t kBlock = 64 * 1024;
 constexpr int kAccessDenied = 5;
 constexpr int kDataError = 4;
+// More members than a 2.88M floppy of empty files could hold many times over: the list of
+// an archive that claims millions would cost memory of its own size.
+constexpr std::size_t kMaxMembers = 65536;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -175,6 +178,10 @@ class LibArchiveDisk final : public ArchiveDisk {
       if (status < ARCHIVE_WARN)
         return Failure{"the archive is damaged (" + errorOf(a.get()) + ")"};
       if (index == 0) format_ = formatNameOf(archive_format(a.get()));
+      if (index >= kMaxMembers) {
+        return Failure{"it holds more than " + std::to_string(kMaxMembers) +
+                       " members, more than any disk"};
+      }
       if (Result<void> added = add(header, index, paths); !added) return added;
       archive_read_data_skip(a.get());
     }

@@ -315,3 +315,40 @@ TEST_F(FatVolumeTest, ShowsNamesThatAreNo83NamesAndNeverMatchesThem) {
 
 }  // namespace
 }  // namespace intro
+
+namespace intro {
+namespace {
+
+// A FAT16 directory whose chain runs through 80 clusters of 32 KiB, more than the 65536
+// entries DOS allows: read to that bound and no further.
+TEST_F(FatVolumeTest, StopsADirectoryAtTheLongestDosAllows) {
+  const auto path = makeImage(dir, "big.img", {131072, "-F 16 -s 64", {"::/D"}, {}});
+  ASSERT_FALSE(path.empty());
+  std::vector<std::uint8_t> bytes = readBytes(path);
+  const auto word = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at] | (bytes[at + 1] << 8));
+  };
+  const std::size_t fat = word(14) * 512;
+  const std::size_t root = fat + bytes[16] * word(22) * 512;
+  std::uint32_t first = 0;
+  for (std::size_t at = root; at < root + word(17) * 32; at += 32) {
+    if (bytes[at] == 'D' && bytes[at + 1] == ' ') first = word(at + 26);
+  }
+  ASSERT_GE(first, 2U);
+  for (std::size_t copy = 0; copy < bytes[16]; ++copy) {
+    const std::size_t table = fat + copy * word(22) * 512;
+    for (std::uint32_t c = first; c < first + 80; ++c) {
+      const std::uint32_t next = c + 1 < first + 80 ? c + 1 : 0xFFFF;
+      bytes[table + 2 * c] = static_cast<std::uint8_t>(next);
+      bytes[table + 2 * c + 1] = static_cast<std::uint8_t>(next >> 8);
+    }
+  }
+  Mounted m = mount(bytes);
+  ASSERT_TRUE(m.volume) << m.failure;
+  const DiskEntry* d = find(*m.volume, "D");
+  ASSERT_TRUE(d);
+  EXPECT_NE(d->problem.find("65536 entries"), std::string::npos) << d->problem;
+}
+
+}  // namespace
+}  // namespace intro

@@ -1,7 +1,7 @@
 """The intro played from what archivists hold: a floppy image, a ZIP of the disk's files,
 a ZIP of its image (.imz), 7z, tar and ISO 9660, all made here by the real tools
-(mkfs.fat and mtools, zip, 7z, tar, genisoimage, Python's zipfile; LHA and RAR have no
-free tool that writes them, so they are read but not tested here). Each plays the same screen and hands over the
+(mkfs.fat and mtools, zip, 7z, tar, genisoimage, jlha, Python's zipfile; RAR has no free
+tool that writes it, so it is read but not tested here). Each plays the same screen and hands over the
 same block as the directory; damaged and hostile ones end with their report and a
 one-line reason, and nothing is written into them."""
 
@@ -121,6 +121,9 @@ class SameScreenTest(DiskFixture):
         if have("tar"):
             sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", "MAIN.TBC", cwd=self.files)
             disks["tar.gz"] = self.path("issue.tar.gz")
+        if have("jlha"):
+            sh("jlha", "a", self.path("issue.lzh"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["LHA"] = self.path("issue.lzh")
         if have("genisoimage"):
             sh("genisoimage", "-quiet", "-o", self.path("issue.iso"), self.files)
             disks["ISO 9660"] = self.path("issue.iso")
@@ -218,6 +221,8 @@ class BadDiskTest(DiskFixture):
             with open(ARTICLE, "rb") as f:
                 t.addfile(info, f)
         cases.append(("absolute name", absolute, None, b"names a place outside the archive"))
+        many = self.zip_of("many.zip", [(f"F{i}", b"") for i in range(65537)])
+        cases.append(("more members than any disk", many, None, b"more than 65536 members"))
         cases.append(("duplicate", self.zip_of("dup.zip", [("R2.ASC", b"a\r\n"), ("r2.asc", b"b\r\n")]),
                       None, b"two members named"))
         link = self.path("link.tar")

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the seed corpora of the disk targets from images and archives made by the real
-# tools (mkfs.fat and mtools; zip, 7z and tar), never by our own writer: rewrites
+# tools (mkfs.fat and mtools; zip, 7z, tar and jlha), never by our own writer: rewrites
 # tests/fuzz/corpus/fuzz_fat_volume/seed-* and tests/fuzz/corpus/fuzz_archive/seed-*.
 # A FAT seed is the image's size (4 bytes, little-endian) and its bytes up to the last
 # one that is not zero, the input format of fuzz_fat_volume.
@@ -67,5 +67,8 @@ fat_seed floppy-360k-no-bpb "$work/nobpb-src.img"
 (cd "$work" && mkdir -p KORMB7 && cp R2.ASC MAIN.TBC KORMB7/ && zip -q -X -r "$archive/seed-zip-subdirectory" KORMB7)
 (cd "$work" && 7z a -bd -y -mx=1 "$work/disk.7z" R2.ASC MAIN.TBC >/dev/null && cp disk.7z "$archive/seed-7z")
 (cd "$work" && tar --format=ustar -cf "$archive/seed-tar" R2.ASC MAIN.TBC)
+if command -v jlha >/dev/null; then
+  (cd "$work" && jlha a "$work/disk.lzh" R2.ASC MAIN.TBC >/dev/null && cp disk.lzh "$archive/seed-lha")
+fi
 (cd "$work" && cp root.img ISSUE.IMG && zip -q -X -9 "$archive/seed-imz" ISSUE.IMG)
 echo "seeds written to $fat and $archive"
