@@ -15,7 +15,6 @@
 #include "host/disk_source.h"
 #include "host/environment.h"
 #include "host/error_context.h"
-#include "host/file_digest.h"
 #include "host/machine.h"
 #include "host/message_lines.h"
 #include "host/module_exec.h"
@@ -45,33 +44,6 @@ void printErr(const std::string& line) {
   static_cast<void>(writeAll(STDERR_FILENO, text));
 }
 
-// --list: what the disk holds, on standard output.
-int list(const std::optional<OpenedDisk>& disk, const std::string& given) {
-  DiskSummary summary = disk ? disk->summary : directorySummary(".");
-  if (!disk) summary.path = given;
-  if (disk) {
-    const Result<std::string> digest = sha256OfFile(summary.path);
-    summary.sha256 = digest ? *digest : digest.failure().what;
-  }
-  static_cast<void>(writeAll(STDOUT_FILENO, formatListing(summary)));
-  return 0;
-}
-
-// After the report: what it means for this run, in words; on a disk that is one file,
-// the disk's own reason where it has one.
-void explain(RunError error, const std::optional<OpenedDisk>& disk, FileSystem& files,
-             const ModuleHost& host) {
-  if (disk && errorStepOf(error) != ErrorStep::any && !disk->files->lastFault().empty()) {
-    const std::string& fault = disk->files->lastFault();
-    const std::size_t colon = fault.find(": ");
-    printErr(printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon));
-    return;
-  }
-  ErrorContext context = errorContextHere(error, files, host);
-  if (disk) context.directory = disk->where;
-  printErr(explainError(error, context));
-}
-
 int run(const Options& options) {
   const std::optional<std::string> userDirectory = currentDirectory();
   // A disk that is one file is read where it lies: the run stays where the user stands.
@@ -92,7 +64,10 @@ int run(const Options& options) {
     }
     disk = std::move(opening.disk);
   }
-  if (options.list) return list(disk, options.directory.value_or("."));
+  if (options.list) {
+    static_cast<void>(writeAll(STDOUT_FILENO, diskListing(disk, options.directory.value_or("."))));
+    return 0;
+  }
   if (const auto refusal = startUpRefusal(probeMachine())) {
     static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
     return kExitFailure;
@@ -124,7 +99,7 @@ int run(const Options& options) {
   const int status = output->finish(outcome);
   // After the report: what it means for this run, in words.
   if (outcome.end == IntroOutcome::End::fatalError) {
-    explain(outcome.error, disk, files, starter.host());
+    printErr(explainRunError(outcome.error, disk, files, starter.host()));
   }
   return status;
 }

@@ -13,6 +13,7 @@
 
 #include "disk/fat_volume.h"
 #include "host/archive_disk.h"
+#include "host/file_digest.h"
 #include "host/posix_file_system.h"
 
 namespace intro {
@@ -203,6 +204,16 @@ DiskOpening openDisk(const std::string& given) {
   return refuse("cannot play " + printableName(path) +
                 ": it is no directory, archive or disk image the intro " + "reads (" +
                 volume.failure().what + ")");
+}
+
+std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string& given) {
+  DiskSummary summary = disk ? disk->summary : directorySummary(".");
+  if (!disk) summary.path = given;
+  if (disk) {
+    const Result<std::string> digest = sha256OfFile(summary.path);
+    summary.sha256 = digest ? *digest : digest.failure().what;
+  }
+  return formatListing(summary);
 }
 
 }  // namespace intro

@@ -32,6 +32,10 @@ struct DiskOpening {
 
 DiskOpening openDisk(const std::string& given);
 
+// --list: what the disk of -C (`given`, or the current directory's when `disk` is none)
+// holds, with the SHA-256 of the file as given where it is one, as lines of text.
+std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string& given);
+
 // What a directory holds, for --list: its files and subdirectories (not what they
 // hold), dated as DOS dates its files.
 DiskSummary directorySummary(const std::string& path);

@@ -4,9 +4,11 @@
 // and, for an error of the hand-over, what the module checks find in MAIN.TBC now.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "host/disk_source.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "steps/error_explanation.h"
@@ -32,5 +34,11 @@ std::vector<std::uint8_t> articleStart(FileSystem& files);
 // error of a file whether its name is a directory, and for a 21st line of the article
 // whether a cut long line made it.
 ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host);
+
+// The line after the report: what the error means for this run, in words; on a disk that
+// is one file (`disk`), the disk's own reason where it has one (a broken chain, a member
+// that cannot be unpacked).
+std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
+                            FileSystem& files, const ModuleHost& host);
 
 }  // namespace intro
