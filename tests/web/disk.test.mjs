@@ -34,18 +34,22 @@ before(async () => {
   if (missingTools.length) return;
   files = makeDisk(fs.readFileSync(path.join(DISK, 'R2.ASC')));
   work = tempDir('intro-web-disks-');
-  const image = path.join(work, 'issue.img');
-  run('mkfs.fat', '-C', '-n', 'KORMB7', image, '1440');
-  run('mcopy', '-i', image, path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'), '::/');
   run('zip', '-q', '-X', '-j', path.join(work, 'issue.zip'), path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'));
-  run('zip', '-q', '-X', '-j', path.join(work, 'issue.imz'), image);
-  // R2.ASC's chain made to loop back on its first cluster (the FAT entry of cluster 2).
-  const broken = Buffer.from(fs.readFileSync(image));
-  for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
-  fs.writeFileSync(path.join(work, 'broken.img'), broken);
-  const extra = {};
-  for (const name of ['issue.img', 'issue.zip', 'issue.imz', 'broken.img']) {
-    extra[`/tests/disk/${name}`] = path.join(work, name);
+  const extra = { '/tests/disk/issue.zip': path.join(work, 'issue.zip') };
+  // The images only where the site reads them: a sanitized build's demo module is larger
+  // than a floppy.
+  if (readsDisks) {
+    const image = path.join(work, 'issue.img');
+    run('mkfs.fat', '-C', '-n', 'KORMB7', image, '1440');
+    run('mcopy', '-i', image, path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'), '::/');
+    run('zip', '-q', '-X', '-j', path.join(work, 'issue.imz'), image);
+    // R2.ASC's chain made to loop back on its first cluster (the FAT entry of cluster 2).
+    const broken = Buffer.from(fs.readFileSync(image));
+    for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
+    fs.writeFileSync(path.join(work, 'broken.img'), broken);
+    for (const name of ['issue.img', 'issue.imz', 'broken.img']) {
+      extra[`/tests/disk/${name}`] = path.join(work, name);
+    }
   }
   server = await serve(SITE, extra);
   chromium = await launch();
