@@ -15,6 +15,7 @@
 #include "disk/fat_volume.h"
 #include "web/browser_run.h"
 #include "web/disk_page.h"
+#include "web/memory_disk.h"
 
 namespace intro {
 namespace {
@@ -26,21 +27,6 @@ constexpr int kAccessDenied = 5;
 struct Member {
   DiskEntry entry;
   std::optional<std::vector<std::uint8_t>> bytes;  // none: not unpacked by the page
-};
-
-class MemberFile final : public InputFile {
- public:
-  explicit MemberFile(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  ReadResult read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
-    at_ += n;
-    return {n, {}};
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t at_ = 0;
 };
 
 class MemberDirectory final : public DiskFileSystem {
@@ -55,7 +41,7 @@ class MemberDirectory final : public DiskFileSystem {
         note()->fault = m.entry.name + ": " + m.entry.problem;
         return {nullptr, IoFailure::os(kAccessDenied)};
       }
-      return {std::make_unique<MemberFile>(*m.bytes), {}};
+      return {std::make_unique<MemoryFile>(*m.bytes), {}};
     }
     return {nullptr, IoFailure::os(kFileNotFound)};
   }

@@ -20,21 +20,6 @@ std::string upperCase(std::string_view name) {
   return out;
 }
 
-class MemoryFile final : public InputFile {
- public:
-  explicit MemoryFile(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
-  ReadResult read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
-    at_ += n;
-    return {n, {}};
-  }
-
- private:
-  const std::vector<std::uint8_t>& bytes_;
-  std::size_t at_ = 0;
-};
-
 }  // namespace
 
 void MemoryDisk::put(std::string_view name, std::vector<std::uint8_t> bytes) {
