@@ -40,7 +40,7 @@ inline void writeBytes(const std::filesystem::path& p, const std::vector<std::ui
 // An image of `kilobytes` made by mkfs.fat (extra options in `format`), holding the
 // files of `files` (host path, image path such as "::/KORMB7/R2.ASC") copied in by mcopy
 // after the directories in `directories` were made by mmd. Empty on a tool failure.
-struct ImageSpec {
+struct ImageRecipe {
   unsigned kilobytes = 1440;
   std::string format;
   std::vector<std::string> directories;
@@ -48,15 +48,15 @@ struct ImageSpec {
 };
 
 inline std::filesystem::path makeImage(const TempDir& dir, const std::string& name,
-                                       const ImageSpec& spec) {
+                                       const ImageRecipe& recipe) {
   const std::filesystem::path image = dir.path / name;
   std::filesystem::remove(image);
-  bool ok = run("mkfs.fat -C " + spec.format + " " + quoted(image) + " " +
-                std::to_string(spec.kilobytes));
-  for (const std::string& d : spec.directories) {
+  bool ok = run("mkfs.fat -C " + recipe.format + " " + quoted(image) + " " +
+                std::to_string(recipe.kilobytes));
+  for (const std::string& d : recipe.directories) {
     ok = ok && run("MTOOLS_NO_VFAT=1 mmd -i " + quoted(image) + " " + d);
   }
-  for (const auto& [from, to] : spec.files) {
+  for (const auto& [from, to] : recipe.files) {
     ok = ok && run("MTOOLS_NO_VFAT=1 mcopy -m -i " + quoted(image) + " " + quoted(from) + " " + to);
   }
   return ok ? image : std::filesystem::path();

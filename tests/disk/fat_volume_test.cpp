@@ -10,7 +10,7 @@
 namespace intro {
 namespace {
 
-using testing::ImageSpec;
+using testing::ImageRecipe;
 using testing::makeImage;
 using testing::readBytes;
 using testing::TempDir;
