@@ -84,7 +84,8 @@ int run(const Options& options) {
   const auto adviseOnArticle = [&] {
     if (advised) return;
     advised = true;
-    const std::string advice = articleAdvice(examineArticle(articleStart(files)));
+    const std::string advice = articleAdvice(examineArticle(
+        articleStart(files, disk ? FilesFrom::diskFile : FilesFrom::currentDirectory)));
     if (!advice.empty()) output->addAfterword(advice);
   };
   // --no-handover checks and prepares the module as for a start, then stops before it.

@@ -49,10 +49,11 @@ mode_t fileTypeHere(const std::string& name) {
 
 }  // namespace
 
-std::vector<std::uint8_t> articleStart(FileSystem& files) {
+std::vector<std::uint8_t> articleStart(FileSystem& files, FilesFrom from) {
   std::vector<std::uint8_t> start;
-  // A device or a pipe would give other bytes than the run read, or none.
-  if (fileTypeHere("R2.ASC") != S_IFREG) return start;
+  // A device or a pipe would give other bytes than the run read, or none; the current
+  // directory is where the user stands, not the disk, when the files come from one.
+  if (from == FilesFrom::currentDirectory && fileTypeHere("R2.ASC") != S_IFREG) return start;
   FileSystem::OpenResult opened = files.openForReading("R2.ASC");
   if (!opened.file) return start;
   std::vector<std::uint8_t> buffer(kArticleLook);
@@ -90,7 +91,8 @@ ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& h
   }
 }
 
-ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host) {
+ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host,
+                              FilesFrom from) {
   ErrorContext context;
   context.directory = currentDirectory().value_or(".");
   const ErrorStep step = errorStepOf(error);
@@ -100,7 +102,7 @@ ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHos
         fileTypeHere(step == ErrorStep::article ? "R2.ASC" : moduleFileName("MAIN")) == S_IFDIR;
   }
   if (step == ErrorStep::article && error.number == err::kSubscriptOutOfRange) {
-    context.articleLinesCut = linesCutMadeTooMany(examineArticle(articleStart(files)));
+    context.articleLinesCut = linesCutMadeTooMany(examineArticle(articleStart(files, from)));
   }
   return context;
 }
@@ -112,7 +114,8 @@ std::string explainRunError(RunError error, const std::optional<OpenedDisk>& dis
     const std::size_t colon = fault.find(": ");
     return printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon);
   }
-  ErrorContext context = errorContextHere(error, files, host);
+  ErrorContext context = errorContextHere(error, files, host,
+                                          disk ? FilesFrom::diskFile : FilesFrom::currentDirectory);
   if (disk) context.directory = disk->where;
   return explainError(error, context);
 }

@@ -28,12 +28,17 @@ ModuleFault moduleFaultOf(RunError error, FileSystem& files, const ModuleHost& h
 // nothing when it cannot be read or is no regular file (a device or a pipe would not
 // give the bytes the run read).
 inline constexpr std::size_t kArticleLook = 64 * 1024;
-std::vector<std::uint8_t> articleStart(FileSystem& files);
+// Where the run's files come from: the current directory, where R2.ASC may be a device or a
+// pipe that gives other bytes when read again, or a disk that is one file (an image, an
+// archive), whose files give the same bytes each time.
+enum class FilesFrom { currentDirectory, diskFile };
+std::vector<std::uint8_t> articleStart(FileSystem& files, FilesFrom from);
 
 // The current directory, for an error raised at the hand-over moduleFaultOf, for an
 // error of a file whether its name is a directory, and for a 21st line of the article
 // whether a cut long line made it.
-ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host);
+ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host,
+                              FilesFrom from = FilesFrom::currentDirectory);
 
 // The line after the report: what the error means for this run, in words; on a disk that
 // is one file (`disk`), the disk's own reason where it has one (a broken chain, a member

@@ -153,6 +153,18 @@ class SameScreenTest(DiskFixture):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(len(kept), 18)
 
+    def test_an_article_with_lf_line_ends_on_an_image_is_advised_on(self):
+        # The advice reads the article on the disk, not in the directory the user stands in.
+        path = self.image("lf.img")
+        with open(ARTICLE, "rb") as f:
+            lf = self.path("lf-R2.ASC")
+            with open(lf, "wb") as out:
+                out.write(f.read().replace(b"\r\n", b"\n"))
+        sh("mcopy", "-o", "-i", path, lf, "::/R2.ASC")
+        result, _, _, _ = self.play(path, handover=False)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn(b"intro: R2.ASC: LF line ends", result.stderr)
+
 
 class ListTest(DiskFixture):
     def test_list_tells_kind_label_digest_and_files(self):
