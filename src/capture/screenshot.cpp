@@ -6,13 +6,28 @@
 
 namespace intro {
 
+namespace {
+
+std::string withSauce(std::string bytes, SauceKind kind, const TextScreen& screen,
+                      const SauceFields* sauce) {
+  if (sauce) bytes += sauceRecord(kind, bytes.size(), screen, *sauce);
+  return bytes;
+}
+
+}  // namespace
+
 Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat format,
                                     const ScreenshotStyle& style) {
   switch (format) {
     case ScreenshotFormat::bin:
-      return screenshotBin(screen);
+      return withSauce(screenshotBin(screen), SauceKind::binaryText, screen, style.sauce);
     case ScreenshotFormat::ansi:
+      if (style.sauce)
+        return withSauce(screenshotAnsiArt(screen), SauceKind::ansi, screen, style.sauce);
       return screenshotAnsi(screen, style.depth);
+    case ScreenshotFormat::xbin:
+      if (!style.font) return Failure{"no font for the XBin screenshot"};
+      return withSauce(screenshotXbin(screen, *style.font), SauceKind::xbin, screen, style.sauce);
     case ScreenshotFormat::html:
       return screenshotHtml(screen, style.depth);
     case ScreenshotFormat::png: {
@@ -26,8 +41,9 @@ Result<std::string> screenshotBytes(const TextScreen& screen, ScreenshotFormat f
 }
 
 ScreenshotFile::ScreenshotFile(std::string path, ColorDepth depth,
-                               const std::optional<CodePageFont>& font)
-    : path_(std::move(path)), depth_(depth), font_(font) {
+                               const std::optional<CodePageFont>& font,
+                               std::optional<SauceFields> sauce)
+    : path_(std::move(path)), depth_(depth), font_(font), sauce_(std::move(sauce)) {
   file_ = std::make_unique<AtomicFile>(path_);
   failure_ = file_->failure();
   if (failure_) file_.reset();
@@ -44,7 +60,7 @@ void ScreenshotFile::finish() {
   if (!final_) return;  // no screen to show: the part file goes with `file`
   const Result<std::string> shot =
       screenshotBytes(*final_, screenshotFormatOf(path_).value_or(ScreenshotFormat::text),
-                      {depth_, font_ ? &*font_ : nullptr});
+                      {depth_, font_ ? &*font_ : nullptr, sauce_ ? &*sauce_ : nullptr});
   if (!shot) {
     failure_ = Failure{path_ + ": " + shot.failure().what};
     return;

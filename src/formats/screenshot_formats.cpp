@@ -12,11 +12,12 @@ std::optional<ScreenshotFormat> screenshotFormatOf(std::string_view path) {
   if (hasEnding(path, ".html") || hasEnding(path, ".htm")) return ScreenshotFormat::html;
   if (hasEnding(path, ".png")) return ScreenshotFormat::png;
   if (hasEnding(path, ".txt")) return ScreenshotFormat::text;
+  if (hasEnding(path, ".xb")) return ScreenshotFormat::xbin;
   return std::nullopt;
 }
 
 std::string_view screenshotEndings() {
-  return ".bin .ans .html .png .txt";
+  return ".bin .ans .html .png .txt .xb";
 }
 
 std::string screenshotBin(const TextScreen& screen) {

@@ -7,6 +7,7 @@
 //   .html  one self-contained page: the grid in the VGA colours, blinking cells blink
 //   .png   720x400 pixels as a VGA shows it (see vga_raster.h), from a console font
 //   .txt   the characters as 25 lines of UTF-8
+//   .xb    XBin: the cells with the font and the palette inside (sauce.h)
 // Any other ending is no screenshot format.
 // Every format shows what the display shows: a graphics mode is a blank black screen.
 
@@ -19,11 +20,11 @@
 
 namespace intro {
 
-enum class ScreenshotFormat { bin, text, ansi, html, png };
+enum class ScreenshotFormat { bin, text, ansi, html, png, xbin };
 
 // The format a file name's ending (in any case) names, or none.
 std::optional<ScreenshotFormat> screenshotFormatOf(std::string_view path);
-// The endings screenshotFormatOf knows, for a message: ".bin .ans .html .png .txt".
+// The endings screenshotFormatOf knows, for a message: ".bin .ans .html .png .txt .xb".
 std::string_view screenshotEndings();
 
 std::string screenshotBin(const TextScreen& screen);

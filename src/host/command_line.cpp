@@ -93,11 +93,17 @@ constexpr OptionRow kOptions[] = {
      "save the final screen: FILE.bin (4000 bytes of character\n"
      "and attribute), FILE.ans (text with colours, for cat),\n"
      "FILE.html (a web page), FILE.png (720x400 pixels, as a\n"
-     "VGA shows it) or FILE.txt (UTF-8 text); - for standard\n"
+     "VGA shows it), FILE.txt (UTF-8 text) or FILE.xb (XBin,\n"
+     "with the font and palette inside); - for standard\n"
      "output (text); may be given more than once",
      addScreenshot},
+    {"--sauce", "", "", "",
+     "give .bin, .ans and .xb screenshots the SAUCE record art\n"
+     "viewers read (80x25, 9-pixel letters, VGA aspect), the\n"
+     ".ans in code page 437 for them",
+     setSwitch<&Options::sauce>},
     {kFont, "", "FILE", "",
-     "the PSF console font of a .png screenshot or a .gif\n"
+     "the PSF console font of a .png or .xb screenshot or a .gif\n"
      "recording (default: the system's 8x16 VGA console fonts)",
      setFileName<&Options::font, &kFont>},
     {kRecord, "", "FILE", "",

@@ -23,6 +23,7 @@ struct Options {
   std::vector<std::string> screenshots;
   std::optional<std::string> font;    // --font FILE: the PSF font of a .png screenshot
   std::optional<std::string> record;  // --record FILE: an asciicast v2 recording
+  bool sauce = false;                 // --sauce: a SAUCE record in .bin, .ans and .xb screenshots
   bool noHandover = false;
   bool list = false;  // --list: what the disk holds, instead of a run
   bool help = false;

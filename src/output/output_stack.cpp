@@ -64,6 +64,19 @@ bool isSpecialFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
 }
 
+// An art viewer shows the record's title: the name of the disk played, as the user gave
+// it (the last part of -C's path), else of the directory the run stands in.
+SauceFields sauceFieldsOf(const Options& options) {
+  std::optional<std::string> place = options.directory;
+  if (!place) place = currentDirectory();
+  std::filesystem::path path = std::filesystem::path(place.value_or("")).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  std::string title = path.filename().string();
+  // "disk.img:/" names the root of the image.
+  if (!title.empty() && title.back() == ':') title.pop_back();
+  return SauceFields{.title = title, .author = {}, .group = {}};
+}
+
 }  // namespace
 
 std::string outputNameError(const Options& options) {
@@ -110,9 +123,12 @@ TickClock& OutputStack::clock() {
 }
 
 bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
-  const bool pngShot = std::any_of(
-      options.screenshots.begin(), options.screenshots.end(),
-      [](const std::string& shot) { return screenshotFormatOf(shot) == ScreenshotFormat::png; });
+  const auto shotOf = [&](ScreenshotFormat format) {
+    return std::any_of(options.screenshots.begin(), options.screenshots.end(),
+                       [&](const std::string& shot) { return screenshotFormatOf(shot) == format; });
+  };
+  const bool pngShot = shotOf(ScreenshotFormat::png);
+  const bool xbinShot = shotOf(ScreenshotFormat::xbin);
   const bool gifRecording = options.record && isGifRecording(*options.record);
   if (gifRecording) {
     if (const Result<void> gif = gifSupport(); !gif) {
@@ -129,18 +145,22 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   }
   // The font next: a missing one ends the run before any file is created.
   std::optional<CodePageFont> font;
-  if (pngShot || gifRecording) {
+  if (pngShot || xbinShot || gifRecording) {
     const Result<CodePageFont> loaded = loadScreenshotFont(options.font);
     if (!loaded) {
-      tell_(std::string(pngShot ? "cannot make a PNG screenshot: "
-                                : "cannot make a GIF recording: ") +
+      tell_(std::string(pngShot    ? "cannot make a PNG screenshot: "
+                        : xbinShot ? "cannot make an XBin screenshot: "
+                                   : "cannot make a GIF recording: ") +
             loaded.failure().what);
       return false;
     }
     font = *loaded;
   }
+  std::optional<SauceFields> sauce;
+  if (options.sauce) sauce = sauceFieldsOf(options);
   for (const std::string& path : options.screenshots) {
-    auto shot = std::make_unique<ScreenshotFile>(path, fileColorDepth(kind_, options.colors), font);
+    auto shot =
+        std::make_unique<ScreenshotFile>(path, fileColorDepth(kind_, options.colors), font, sauce);
     if (!add("screenshot", path, std::move(shot))) return false;
     if (path == kStandardOutputName) shotOnStandardOutput_ = true;
   }

@@ -60,8 +60,8 @@ class OutputPromisesTest(harness.DiskTest):
                 self.assertIn(b"No such file or directory", b" ".join(out.split()))
 
     def test_an_ending_that_names_no_format_is_a_usage_error(self):
-        for option, name, known in (("--screenshot", "x.jpg", b".bin .ans .html .png .txt"),
-                                    ("--screenshot", "screen", b".bin .ans .html .png .txt"),
+        for option, name, known in (("--screenshot", "x.jpg", b".bin .ans .html .png .txt .xb"),
+                                    ("--screenshot", "screen", b".bin .ans .html .png .txt .xb"),
                                     ("--record", "run.json", b".cast .gif"),
                                     ("--record", "run", b".cast .gif")):
             with self.subTest(option=option, name=name):

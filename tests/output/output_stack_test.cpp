@@ -120,7 +120,7 @@ TEST(OutputStack, OutputNamesWithAnEndingOfNoFormatAreAUsageError) {
   EXPECT_EQ(outputNameError(options), "") << "standard output, twice";
   options.screenshots = {"a.bin", "x.jpg"};
   EXPECT_EQ(outputNameError(options),
-            "--screenshot x.jpg: unknown ending (known: .bin .ans .html .png .txt)");
+            "--screenshot x.jpg: unknown ending (known: .bin .ans .html .png .txt .xb)");
   TempDir dir;
   for (const std::string& directory : {dir.path.string(), (dir.path / "shot.txt").string() + "/",
                                        (dir.path / "made.txt").string()}) {
