@@ -97,7 +97,13 @@ class InstallTest(harness.DiskTest):
             self.skipTest("no bash on this machine")
         root = self.install("/usr")
         completions = os.path.join(root, "share/bash-completion/completions")
+        image = os.path.join(self.dir, "issue7.img")
+        with open(image, "wb"):
+            pass
         rows = [("intro", "_intro", ["intro", "--disp"], ["--display"]),
+                ("intro", "_intro", ["intro", "--li"], ["--list"]),
+                # -C takes an image or an archive as well as a directory.
+                ("intro", "_intro", ["intro", "-C", image[:-5]], [image]),
                 ("intro", "_intro", ["intro", "--display", "ega"], ["ega", "ega-mono"]),
                 ("intro", "_intro", ["intro", "--colors", ""], ["16", "256", "truecolor"]),
                 ("intro-module", "_intro_module", ["intro-module", "in"], ["inspect"]),
