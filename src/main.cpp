@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "disk_source/disk_source.h"
 #include "host/directory.h"
-#include "host/disk_source.h"
-#include "host/environment.h"
 #include "host/error_context.h"
 #include "host/machine.h"
-#include "host/message_lines.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
 #include "output/output_stack.h"
+#include "setup/command_line.h"
+#include "setup/environment.h"
+#include "setup/message_lines.h"
 #include "steps/article_shape.h"
 #include "steps/program_sequence.h"
 #include "terminal/byte_sink.h"

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "capture/output_file.h"
-#include "host/command_line.h"
-#include "host/environment.h"
 #include "runtime/clock.h"
 #include "runtime/display.h"
+#include "setup/command_line.h"
+#include "setup/environment.h"
 #include "steps/program_sequence.h"
 #include "terminal/byte_sink.h"
 #include "terminal/posix_clock.h"

@@ -13,8 +13,8 @@
 #include <cstdint>
 
 #include "disk/fat_volume.h"
+#include "disk_source/archive_disk.h"
 #include "fuzz_support.h"
-#include "host/archive_disk.h"
 
 namespace intro {
 namespace {

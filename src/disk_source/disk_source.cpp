@@ -1,4 +1,4 @@
-#include "host/disk_source.h"
+#include "disk_source/disk_source.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "disk/fat_volume.h"
-#include "host/archive_disk.h"
-#include "host/file_digest.h"
+#include "disk_source/archive_disk.h"
+#include "disk_source/file_digest.h"
 #include "host/posix_file_system.h"
 
 namespace intro {
@@ -214,6 +214,19 @@ std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string
     summary.sha256 = digest ? *digest : digest.failure().what;
   }
   return formatListing(summary);
+}
+
+std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
+                            FileSystem& files, const ModuleHost& host) {
+  if (disk && errorStepOf(error) != ErrorStep::any && !disk->files->lastFault().empty()) {
+    const std::string& fault = disk->files->lastFault();
+    const std::size_t colon = fault.find(": ");
+    return printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon);
+  }
+  ErrorContext context = errorContextHere(error, files, host,
+                                          disk ? FilesFrom::diskFile : FilesFrom::currentDirectory);
+  if (disk) context.directory = disk->where;
+  return explainError(error, context);
 }
 
 }  // namespace intro

@@ -1,4 +1,4 @@
-#include "host/archive_disk.h"
+#include "disk_source/archive_disk.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -7,7 +7,7 @@
 #include <set>
 #include <span>
 
-#include "host/disk_source.h"
+#include "disk_source/disk_source.h"
 
 namespace intro {
 namespace {

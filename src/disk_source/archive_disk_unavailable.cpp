@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "host/archive_disk.h"
+#include "disk_source/archive_disk.h"
 
 namespace intro {
 

@@ -13,6 +13,7 @@
 
 #include "disk/disk_file_system.h"
 #include "disk/disk_listing.h"
+#include "host/error_context.h"
 
 namespace intro {
 
@@ -39,6 +40,12 @@ std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string
 // What a directory holds, for --list: its files and subdirectories (not what they
 // hold), dated as DOS dates its files.
 DiskSummary directorySummary(const std::string& path);
+
+// The line after the report: what the error means for this run, in words; on a disk that
+// is one file (`disk`), the disk's own reason where it has one (a broken chain, a member
+// that cannot be unpacked).
+std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
+                            FileSystem& files, const ModuleHost& host);
 
 // A time of this machine as DOS stamps a file, in local time; no date before 1980 or
 // after 2107.
