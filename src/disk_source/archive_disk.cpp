@@ -4,34 +4,32 @@
 #include <archive_entry.h>
 
 #include <algorithm>
-#include <set>
+#include <array>
+#include <memory>
 #include <span>
 
+#include "disk/archive_members.h"
 #include "disk_source/disk_source.h"
 
 namespace intro {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
-constexpr int kAccessDenied = 5;
-constexpr int kDataError = 4;
-// More members than a 2.88M floppy of empty files could hold many times over: the list of
-// an archive that claims millions would cost memory of its own size.
-constexpr std::size_t kMaxMembers = 65536;
 
 struct ArchiveCloser {
   void operator()(archive* a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
 
-// Only the formats a magazine came in, and only filters the library runs itself: never
-// one that names files of this machine (mtree) or starts another program.
 // The archive's bytes: a file by its name, or bytes held in memory.
 struct ArchiveSource {
   std::string path;
   std::span<const std::uint8_t> bytes;
+  std::string name;  // as the messages name it
 };
 
+// Only the formats a magazine came in, and only filters the library runs itself: never
+// one that names files of this machine (mtree) or starts another program.
 ArchivePtr openReader(const ArchiveSource& source) {
   ArchivePtr a(archive_read_new());
   if (!a) return nullptr;
@@ -78,13 +76,6 @@ std::string formatNameOf(int format) {
   }
 }
 
-std::string upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  }
-  return s;
-}
-
 // The reason a member cannot be decompressed, with what to do where one is known.
 std::string decompressionFault(const std::string& message, const std::string& archiveName) {
   for (const char* method : {"shrinking", "reduced", "imploded"}) {
@@ -98,20 +89,10 @@ std::string decompressionFault(const std::string& message, const std::string& ar
   return "it cannot be decompressed (" + message + "); the archive is damaged";
 }
 
-struct Member {
-  std::size_t index;  // its place among the archive's headers
-  std::size_t entry;  // its place in entries
-  std::string refusal;
-};
-
 class ArchiveMemberFile final : public InputFile {
  public:
-  ArchiveMemberFile(ArchivePtr a, std::string name, std::shared_ptr<DiskFaultNote> note,
-                    std::string archiveName)
-      : a_(std::move(a)),
-        name_(std::move(name)),
-        note_(std::move(note)),
-        archiveName_(std::move(archiveName)) {}
+  ArchiveMemberFile(ArchivePtr a, MemberFault fault, std::string archiveName)
+      : a_(std::move(a)), fault_(std::move(fault)), archiveName_(std::move(archiveName)) {}
 
   // The first bytes, read at the open, so that a member that cannot be decompressed
   // fails there and no part of it is ever used.
@@ -136,211 +117,85 @@ class ArchiveMemberFile final : public InputFile {
 
  private:
   IoFailure fault() {
-    note_->fault = name_ + ": " + decompressionFault(errorOf(a_.get()), archiveName_);
-    return IoFailure::critical(kDataError);
+    fault_(decompressionFault(errorOf(a_.get()), archiveName_));
+    return IoFailure::critical(critical::kDataError);
   }
 
   ArchivePtr a_;
-  std::string name_;
-  std::shared_ptr<DiskFaultNote> note_;
+  MemberFault fault_;
   std::string archiveName_;
   std::array<std::uint8_t, 4096> first_{};
   std::size_t firstBytes_ = 0;
   std::size_t firstAt_ = 0;
 };
 
-class LibArchiveDisk;
-
-class ArchiveDirectory final : public DiskFileSystem {
- public:
-  ArchiveDirectory(const LibArchiveDisk& disk, std::string path)
-      : disk_(disk), path_(std::move(path)) {}
-  OpenResult openForReading(std::string_view name) override;
-
- private:
-  const LibArchiveDisk& disk_;
-  std::string path_;
-};
-
-class LibArchiveDisk final : public ArchiveDisk {
- public:
-  LibArchiveDisk(ArchiveSource source, std::string name)
-      : source_(std::move(source)), name_(std::move(name)) {}
-
-  Result<void> scan() {
-    ArchivePtr a = openReader(source_);
-    if (!a) return Failure{"it cannot be opened as an archive"};
-    archive_entry* header = nullptr;
-    std::set<std::string> paths;
-    for (std::size_t index = 0;; ++index) {
-      const int status = archive_read_next_header(a.get(), &header);
-      if (status == ARCHIVE_EOF) break;
-      if (status < ARCHIVE_WARN)
-        return Failure{"the archive is damaged (" + errorOf(a.get()) + ")"};
-      if (index == 0) format_ = formatNameOf(archive_format(a.get()));
-      if (index >= kMaxMembers) {
-        return Failure{"it holds more than " + std::to_string(kMaxMembers) +
-                       " members, more than any disk"};
-      }
-      if (Result<void> added = add(header, index, paths); !added) return added;
-      archive_read_data_skip(a.get());
-    }
-    if (format_.empty()) format_ = formatNameOf(archive_format(a.get()));
-    return findImage();
+// The member at `index` among the archive's headers, read up to its data.
+FileSystem::OpenResult openMember(const std::shared_ptr<const ArchiveSource>& source,
+                                  std::size_t index, const MemberFault& fault) {
+  ArchivePtr a = openReader(*source);
+  archive_entry* header = nullptr;
+  for (std::size_t i = 0; a && i <= index; ++i) {
+    if (archive_read_next_header(a.get(), &header) < ARCHIVE_WARN) a.reset();
   }
-
-  const std::string& formatName() const override { return format_; }
-  const std::vector<DiskEntry>& entries() const override { return entries_; }
-  const std::optional<std::vector<std::uint8_t>>& image() const override { return image_; }
-  std::unique_ptr<DiskFileSystem> directory(const std::string& path) override {
-    return std::make_unique<ArchiveDirectory>(*this, path);
+  if (!a) {
+    fault("the archive changed or is damaged");
+    return {nullptr, IoFailure::critical(critical::kDataError)};
   }
+  auto file = std::make_unique<ArchiveMemberFile>(std::move(a), fault, source->name);
+  if (const IoFailure failure = file->prefetch()) return {nullptr, failure};
+  return {std::move(file), {}};
+}
 
-  // The member `name` of `directory`, read up to its data.
-  FileSystem::OpenResult open(const std::string& directory, std::string_view name,
-                              const std::shared_ptr<DiskFaultNote>& note) const {
-    for (const Member& m : members_) {
-      const DiskEntry& e = entries_[m.entry];
-      if (e.directory != directory || !sameDosName(e.name, name)) continue;
-      if (!m.refusal.empty()) {
-        note->fault = e.name + ": " + m.refusal;
-        return {nullptr, IoFailure::os(kAccessDenied)};
-      }
-      ArchivePtr a = openReader(source_);
-      archive_entry* header = nullptr;
-      for (std::size_t i = 0; a && i <= m.index; ++i) {
-        if (archive_read_next_header(a.get(), &header) < ARCHIVE_WARN) a.reset();
-      }
-      if (!a) {
-        note->fault = e.name + ": the archive changed or is damaged";
-        return {nullptr, IoFailure::critical(kDataError)};
-      }
-      auto file = std::make_unique<ArchiveMemberFile>(std::move(a), e.name, note, name_);
-      if (const IoFailure failure = file->prefetch()) return {nullptr, failure};
-      return {std::move(file), {}};
-    }
-    for (const DiskEntry& e : entries_) {
-      if (e.isDirectory && e.directory == directory && sameDosName(e.name, name)) {
-        return {nullptr, IoFailure::os(kAccessDenied)};
-      }
-    }
-    return {nullptr, IoFailure::os(2)};
+ArchiveMember memberOf(archive_entry* header) {
+  ArchiveMember member;
+  const char* raw = archive_entry_pathname(header);
+  member.name = raw ? raw : "";
+  const mode_t type = archive_entry_filetype(header);
+  member.kind = type == AE_IFDIR ? ArchiveMember::Kind::directory
+                : type == AE_IFLNK || archive_entry_hardlink(header) != nullptr
+                    ? ArchiveMember::Kind::link
+                : type == AE_IFREG ? ArchiveMember::Kind::file
+                                   : ArchiveMember::Kind::device;
+  if (archive_entry_size_is_set(header)) {
+    member.size = static_cast<std::uint64_t>(archive_entry_size(header));
   }
-
- private:
-  Result<void> add(archive_entry* header, std::size_t index, std::set<std::string>& paths) {
-    const char* raw = archive_entry_pathname(header);
-    const std::string path = archiveMemberPath(raw ? raw : "");
-    if (path.empty()) {
-      const std::string shown = printableName(raw ? raw : "");
-      if (raw && archiveMemberPath((std::string(raw) + "/x").c_str()) == "x") return {};  // "./"
-      return Failure{"its member " + shown + " names a place outside the archive"};
-    }
-    const mode_t type = archive_entry_filetype(header);
-    if (!paths.insert(upper(path)).second) {
-      if (type == AE_IFDIR) return {};
-      return Failure{"it holds two members named " + printableName(path) +
-                     " (ignoring case), and a DOS disk holds one"};
-    }
-    const std::size_t slash = path.rfind('/');
-    addDirectories(slash == std::string::npos ? "" : path.substr(0, slash), paths);
-    DiskEntry e;
-    e.directory = slash == std::string::npos ? "" : path.substr(0, slash);
-    e.name = slash == std::string::npos ? path : path.substr(slash + 1);
-    e.isDirectory = type == AE_IFDIR;
-    e.size = archive_entry_size_is_set(header)
-                 ? static_cast<std::uint64_t>(archive_entry_size(header))
-                 : 0;
-    e.stamp = dosStampOf(archive_entry_mtime(header));
-    std::string refusal;
-    if (archive_entry_is_encrypted(header)) {
-      refusal =
-          "it is encrypted, and the intro asks for no password; unpack the archive with its "
-          "password and give -C the directory";
-    } else if (type == AE_IFLNK || archive_entry_hardlink(header) != nullptr) {
-      refusal = "it is a link to another member, which a DOS disk cannot hold";
-    } else if (type != AE_IFREG && type != AE_IFDIR) {
-      refusal = "it is no ordinary file";
-    }
-    e.problem = refusal;
-    if (!e.isDirectory) {
-      const std::size_t at = entries_.size();
-      entries_.push_back(e);
-      members_.push_back({index, at, refusal});
-      return {};
-    }
-    // A directory's own entry takes the place of the one its members implied.
-    for (DiskEntry& known : entries_) {
-      if (known.isDirectory && known.path() == e.path()) {
-        known.stamp = e.stamp;
-        return {};
-      }
-    }
-    entries_.push_back(e);
-    return {};
+  member.stamp = dosStampOf(archive_entry_mtime(header));
+  if (archive_entry_is_encrypted(header)) {
+    member.problem =
+        "it is encrypted, and the intro asks for no password; unpack the archive with its "
+        "password and give -C the directory";
   }
+  return member;
+}
 
-  void addDirectories(const std::string& directory, std::set<std::string>& paths) {
-    if (directory.empty()) return;
-    const std::size_t slash = directory.rfind('/');
-    addDirectories(slash == std::string::npos ? "" : directory.substr(0, slash), paths);
-    const bool known = std::any_of(entries_.begin(), entries_.end(), [&](const DiskEntry& e) {
-      return e.isDirectory && e.path() == directory;
-    });
-    if (known) return;
-    paths.insert(upper(directory));
-    DiskEntry e;
-    e.directory = slash == std::string::npos ? "" : directory.substr(0, slash);
-    e.name = slash == std::string::npos ? directory : directory.substr(slash + 1);
-    e.isDirectory = true;
-    entries_.push_back(e);
+Result<DiskContents> read(ArchiveSource given) {
+  auto source = std::make_shared<const ArchiveSource>(std::move(given));
+  ArchivePtr a = openReader(*source);
+  if (!a) return Failure{"it cannot be opened as an archive"};
+  ArchiveMembers members;
+  archive_entry* header = nullptr;
+  std::string format;
+  for (std::size_t index = 0;; ++index) {
+    const int status = archive_read_next_header(a.get(), &header);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return Failure{"the archive is damaged (" + errorOf(a.get()) + ")"};
+    if (index == 0) format = formatNameOf(archive_format(a.get()));
+    ArchiveMember member = memberOf(header);
+    member.open = [source, index](const MemberFault& fault) {
+      return openMember(source, index, fault);
+    };
+    if (Result<void> added = members.add(std::move(member)); !added) return added.failure();
+    archive_read_data_skip(a.get());
   }
-
-  // An archive of one floppy image (an .imz): its bytes, read to at most the largest
-  // floppy's size.
-  Result<void> findImage() {
-    const bool hasArticle = std::any_of(entries_.begin(), entries_.end(), [](const DiskEntry& e) {
-      return !e.isDirectory && sameDosName(e.name, kArticleName);
-    });
-    if (hasArticle || members_.size() != 1 || !members_[0].refusal.empty()) return {};
-    const DiskEntry& e = entries_[members_[0].entry];
-    if (e.size > kMaxArchivedImage) return {};
-    auto note = std::make_shared<DiskFaultNote>();
-    FileSystem::OpenResult opened = open(e.directory, e.name, note);
-    if (!opened.file)
-      return Failure{note->fault.empty() ? "its one member cannot be read" : note->fault};
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> chunk(kBlock);
-    for (;;) {
-      const InputFile::ReadResult r = opened.file->read(chunk);
-      if (r.failure) return Failure{note->fault};
-      if (r.bytes == 0) break;
-      if (bytes.size() + r.bytes > kMaxArchivedImage) return {};
-      bytes.insert(bytes.end(), chunk.begin(),
-                   chunk.begin() + static_cast<std::ptrdiff_t>(r.bytes));
-    }
-    image_ = std::move(bytes);
-    imageName_ = e.path();
-    return {};
-  }
-
-  ArchiveSource source_;
-  std::string name_;  // as the messages name it
-  std::string format_;
-  std::vector<DiskEntry> entries_;
-  std::vector<Member> members_;
-  std::optional<std::vector<std::uint8_t>> image_;
-  std::string imageName_;
-};
-
-FileSystem::OpenResult ArchiveDirectory::openForReading(std::string_view name) {
-  return disk_.open(path_, name, note());
+  if (format.empty()) format = formatNameOf(archive_format(a.get()));
+  // The openers hold the source, and the contents hold them.
+  return std::move(members).contents(format);
 }
 
 }  // namespace
 
 bool looksLikeArchive(const std::string& path) {
-  ArchivePtr a = openReader({path, {}});
+  ArchivePtr a = openReader({path, {}, {}});
   if (!a) return false;
   archive_entry* header = nullptr;
   const int status = archive_read_next_header(a.get(), &header);
@@ -348,16 +203,12 @@ bool looksLikeArchive(const std::string& path) {
   return status >= ARCHIVE_WARN || archive_format(a.get()) != 0;
 }
 
-Result<std::unique_ptr<ArchiveDisk>> openArchive(const std::string& path) {
-  auto disk = std::make_unique<LibArchiveDisk>(ArchiveSource{path, {}}, printableName(path));
-  if (Result<void> scanned = disk->scan(); !scanned) return scanned.failure();
-  return std::unique_ptr<ArchiveDisk>(std::move(disk));
+Result<DiskContents> readArchive(const std::string& path) {
+  return read({path, {}, printableName(path)});
 }
 
-Result<std::unique_ptr<ArchiveDisk>> openArchiveInMemory(std::span<const std::uint8_t> bytes) {
-  auto disk = std::make_unique<LibArchiveDisk>(ArchiveSource{{}, bytes}, "the archive");
-  if (Result<void> scanned = disk->scan(); !scanned) return scanned.failure();
-  return std::unique_ptr<ArchiveDisk>(std::move(disk));
+Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t> bytes) {
+  return read({{}, bytes, "the archive"});
 }
 
 }  // namespace intro

@@ -5,50 +5,30 @@
 // a file: every open reads the archive again up to its member and then streams that
 // member's decompressed bytes, so a large member costs no memory of its size.
 //
-// Opening checks every member once: an archive the library cannot read to its end is
-// damaged; a member whose name climbs out (../, an absolute name, a drive letter) or two
-// members of one name (ignoring case) make the archive refused whole. An encrypted
-// member, a symbolic or hard link, or a device opens as access denied (75), a member the
-// library cannot decompress (PKZIP 1's Shrink, Reduce and Implode) as a data error (72),
-// each with its reason told. An archive that holds no R2.ASC and exactly one file of at
-// most kMaxArchivedImage bytes hands that file's bytes over, to be opened as an image.
+// This adapter only reads: opening reads every member's header once (an archive the
+// library cannot read to its end is damaged) and hands what it finds to the disk room's
+// rules (disk/archive_members.h), which refuse, list and open the members. An encrypted
+// member is one whose bytes cannot be had; a member the library cannot decompress
+// (PKZIP 1's Shrink, Reduce and Implode) fails as a data error with what to do told.
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "disk/disk_file_system.h"
-#include "disk/disk_tree.h"
+#include "disk/disk_contents.h"
 #include "runtime/result.h"
 
 namespace intro {
-
-// The largest floppy is 2.88M; an archived image larger than this is no floppy.
-inline constexpr std::uint64_t kMaxArchivedImage = std::uint64_t{4} << 20;
-
-class ArchiveDisk {
- public:
-  virtual ~ArchiveDisk() = default;
-  // "ZIP", "7-Zip", "RAR", "LHA", "tar", "ISO 9660"
-  virtual const std::string& formatName() const = 0;
-  // Every member, with the directories their names imply.
-  virtual const std::vector<DiskEntry>& entries() const = 0;
-  // The bytes of the one floppy image the archive holds, when it holds one.
-  virtual const std::optional<std::vector<std::uint8_t>>& image() const = 0;
-  virtual std::unique_ptr<DiskFileSystem> directory(const std::string& path) = 0;
-};
 
 // Whether `path` is an archive (by its content); without libarchive, whether it starts
 // like one, so that it can be refused with the reason.
 bool looksLikeArchive(const std::string& path);
 
-// The archive at `path`, or why it cannot be played.
-Result<std::unique_ptr<ArchiveDisk>> openArchive(const std::string& path);
+// What the archive at `path` holds, or why it cannot be played.
+Result<DiskContents> readArchive(const std::string& path);
 
-// The same for an archive held in memory, which must outlive the disk (fuzzing, tests).
-Result<std::unique_ptr<ArchiveDisk>> openArchiveInMemory(std::span<const std::uint8_t> bytes);
+// The same for an archive held in memory, which must outlive the contents (fuzzing,
+// tests).
+Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t> bytes);
 
 }  // namespace intro

@@ -9,12 +9,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <functional>
 
 #include "disk/fat_volume.h"
 #include "disk_source/archive_disk.h"
 #include "disk_source/file_digest.h"
-#include "host/posix_file_system.h"
+#include "host/directory.h"
 
 namespace intro {
 namespace {
@@ -29,7 +28,9 @@ class PosixImageBytes final : public ImageBytes {
 
   std::uint64_t size() const override { return size_; }
   IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
-    if (offset > size_ || into.size() > size_ - offset) return IoFailure::critical(kSectorNotFound);
+    if (offset > size_ || into.size() > size_ - offset) {
+      return IoFailure::critical(critical::kSectorNotFound);
+    }
     std::size_t done = 0;
     while (done < into.size()) {
       const ssize_t n =
@@ -37,7 +38,7 @@ class PosixImageBytes final : public ImageBytes {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return ioFailureOfErrno(errno);
       // The file shrank under the reader: the sectors are gone.
-      if (n == 0) return IoFailure::critical(kSectorNotFound);
+      if (n == 0) return IoFailure::critical(critical::kSectorNotFound);
       done += static_cast<std::size_t>(n);
     }
     return {};
@@ -47,18 +48,6 @@ class PosixImageBytes final : public ImageBytes {
   int fd_;
   std::uint64_t size_;
 };
-
-// A volume with what it reads from.
-struct MountedImage {
-  std::shared_ptr<ArchiveDisk> archive;  // the archive holding the image, if any
-  std::unique_ptr<ImageBytes> bytes;
-  std::unique_ptr<FatVolume> volume;
-};
-
-std::string imageKind(const FatGeometry& g) {
-  return g.kindName() +
-         (g.fromSize ? ", BPB missing or wrong: geometry taken from the size" : ", BPB as found");
-}
 
 void splitDiskPath(const std::string& given, std::string& path,
                    std::optional<std::string>& directory) {
@@ -72,64 +61,24 @@ void splitDiskPath(const std::string& given, std::string& path,
   directory = given.substr(colon + 1);
 }
 
-DiskOpening refuse(std::string why, bool usage = false) {
-  DiskOpening o;
-  o.refusal = std::move(why);
-  o.usageError = usage;
-  return o;
-}
-
-DiskOpening finish(const std::string& path, const std::optional<std::string>& wanted,
-                   DiskSummary summary, std::shared_ptr<void> source,
-                   const std::function<std::unique_ptr<DiskFileSystem>(const std::string&)>& at) {
-  const Result<std::string> chosen =
-      chooseMagazineDirectory(summary.entries, wanted, printableName(path));
-  if (!chosen) return refuse(chosen.failure().what, true);
-  DiskOpening o;
-  OpenedDisk disk;
-  summary.magazineDirectory = *chosen;
-  disk.where = printableName(path) + (chosen->empty() ? "" : ":/" + printableName(*chosen));
-  disk.files = at(*chosen);
-  disk.summary = std::move(summary);
-  disk.source = std::move(source);
-  o.disk = std::move(disk);
-  return o;
-}
-
-DiskOpening fromImage(const std::string& path, const std::optional<std::string>& wanted,
-                      const std::shared_ptr<MountedImage>& image, const std::string& kind) {
-  DiskSummary summary;
-  summary.path = path;
-  summary.kind = kind;
-  summary.label = image->volume->label();
-  summary.entries = image->volume->entries();
-  FatVolume* volume = image->volume.get();
-  return finish(path, wanted, std::move(summary), image,
-                [volume](const std::string& d) { return volume->directory(d); });
-}
-
-DiskOpening fromArchive(const std::string& path, const std::optional<std::string>& wanted) {
-  Result<std::unique_ptr<ArchiveDisk>> opened = openArchive(path);
-  if (!opened) return refuse("cannot play " + printableName(path) + ": " + opened.failure().what);
-  std::shared_ptr<ArchiveDisk> archive = std::move(*opened);
-  if (archive->image()) {
-    auto image = std::make_shared<MountedImage>();
-    image->archive = archive;
-    image->bytes = std::make_unique<SpanImageBytes>(*archive->image());
-    Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image->bytes);
-    if (volume) {
-      image->volume = std::move(*volume);
-      return fromImage(path, wanted, image,
-                       imageKind(image->volume->geometry()) + ", in " + archive->formatName());
-    }
+// What the file at `path` holds as a disk. A sound parameter block is an image; an
+// archive comes before a guess from the size.
+Result<DiskContents> contentsOf(const std::string& path, const struct stat& st) {
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
+    return Failure{"it is no directory, disk image or archive"};
   }
-  DiskSummary summary;
-  summary.path = path;
-  summary.kind = archive->formatName();
-  summary.entries = archive->entries();
-  ArchiveDisk* raw = archive.get();
-  return finish(path, wanted, std::move(summary), archive,
-                [raw](const std::string& d) { return raw->directory(d); });
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return Failure::ofErrno(errno);
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  auto bytes = std::make_unique<PosixImageBytes>(fd, end < 0 ? 0 : static_cast<std::uint64_t>(end));
+  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
+  if (volume && !(*volume)->geometry().fromSize) {
+    return imageContents(std::move(bytes), std::move(*volume));
+  }
+  if (looksLikeArchive(path)) return readArchive(path);
+  if (volume) return imageContents(std::move(bytes), std::move(*volume));
+  return Failure{"it is no directory, archive or disk image the intro reads (" +
+                 volume.failure().what + ")"};
 }
 
 }  // namespace
@@ -167,66 +116,52 @@ DiskSummary directorySummary(const std::string& path) {
   return summary;
 }
 
-DiskOpening openDisk(const std::string& given) {
+Result<std::unique_ptr<OpenedDisk>> OpenedDisk::open(const std::optional<std::string>& given) {
+  std::unique_ptr<OpenedDisk> opened(new OpenedDisk(given));
+  if (!given) return opened;
   std::string path;
   std::optional<std::string> wanted;
-  splitDiskPath(given, path, wanted);
+  splitDiskPath(*given, path, wanted);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    return refuse("cannot enter directory " + given + ": " + std::strerror(errno));
+    return Failure::ofErrno(errno, "cannot enter directory " + *given);
   }
+  // A disk that is one file is read where it lies: the run stays where the user stands.
   if (S_ISDIR(st.st_mode)) {
-    DiskOpening o;
-    o.isDirectory = true;
-    return o;
+    if (Result<void> entered = enterDirectory(*given); !entered) return entered.failure();
+    return opened;
   }
-  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
-    return refuse("cannot play " + printableName(path) +
-                  ": it is no directory, disk image or archive");
-  }
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return refuse("cannot play " + printableName(path) + ": " + std::strerror(errno));
-  const off_t end = ::lseek(fd, 0, SEEK_END);
-  auto image = std::make_shared<MountedImage>();
-  image->bytes =
-      std::make_unique<PosixImageBytes>(fd, end < 0 ? 0 : static_cast<std::uint64_t>(end));
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image->bytes);
-  // A sound parameter block is an image; an archive comes before a guess from the size.
-  if (volume && !(*volume)->geometry().fromSize) {
-    image->volume = std::move(*volume);
-    return fromImage(path, wanted, image, imageKind(image->volume->geometry()));
-  }
-  if (looksLikeArchive(path)) return fromArchive(path, wanted);
-  if (volume) {
-    image->volume = std::move(*volume);
-    return fromImage(path, wanted, image, imageKind(image->volume->geometry()));
-  }
-  return refuse("cannot play " + printableName(path) +
-                ": it is no directory, archive or disk image the intro " + "reads (" +
-                volume.failure().what + ")");
+  Result<DiskContents> contents = contentsOf(path, st);
+  if (!contents)
+    return Failure{"cannot play " + printableName(path) + ": " + contents.failure().what};
+  Result<PlayedDisk> played = playDisk(std::move(*contents), path, wanted);
+  if (!played) return played.failure();
+  opened->disk_ = std::move(*played);
+  return opened;
 }
 
-std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string& given) {
-  DiskSummary summary = disk ? disk->summary : directorySummary(".");
-  if (!disk) summary.path = given;
-  if (disk) {
-    const Result<std::string> digest = sha256OfFile(summary.path);
-    summary.sha256 = digest ? *digest : digest.failure().what;
+FileSystem::OpenResult OpenedDisk::openForReading(std::string_view name) {
+  return disk_ ? disk_->files->openForReading(name) : here_.openForReading(name);
+}
+
+std::string OpenedDisk::where() const {
+  return disk_ ? disk_->where : currentDirectory().value_or(".");
+}
+
+std::string OpenedDisk::listing() const {
+  if (!disk_) {
+    DiskSummary summary = directorySummary(".");
+    summary.path = given_.value_or(".");
+    return formatListing(summary);
   }
+  DiskSummary summary = disk_->summary;
+  const Result<std::string> digest = sha256OfFile(summary.path);
+  summary.sha256 = digest ? *digest : digest.failure().what;
   return formatListing(summary);
 }
 
-std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
-                            FileSystem& files, const ModuleHost& host) {
-  if (disk && errorStepOf(error) != ErrorStep::any && !disk->files->lastFault().empty()) {
-    const std::string& fault = disk->files->lastFault();
-    const std::size_t colon = fault.find(": ");
-    return printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon);
-  }
-  ErrorContext context = errorContextHere(error, files, host,
-                                          disk ? FilesFrom::diskFile : FilesFrom::currentDirectory);
-  if (disk) context.directory = disk->where;
-  return explainError(error, context);
+std::string OpenedDisk::fault() const {
+  return disk_ ? faultLine(*disk_) : std::string();
 }
 
 }  // namespace intro

@@ -4,48 +4,57 @@
 // holds one image. "PATH:/DIR" names the directory of such a disk to play from, where
 // PATH itself is no file; else the directory is the one that holds R2.ASC.
 //
-// A disk is read where it lies, read-only; nothing of it is ever written anywhere.
+// A disk is read where it lies, read-only; nothing of it is ever written anywhere. A
+// directory is entered, so that the run plays there as it always has.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "disk/disk_file_system.h"
+#include "disk/disk_contents.h"
 #include "disk/disk_listing.h"
 #include "host/error_context.h"
+#include "host/posix_file_system.h"
+#include "runtime/file_system.h"
+#include "runtime/result.h"
 
 namespace intro {
 
-struct OpenedDisk {
-  DiskSummary summary;  // all but the SHA-256, which only a listing needs
-  std::string where;    // "issue.img" or "issue.img:/KORMB7", as the messages name it
-  std::unique_ptr<DiskFileSystem> files;  // the magazine's directory
-  std::shared_ptr<void> source;           // what `files` reads from, kept alive with it
+// The files one run plays from: the current directory, or the magazine's directory on a
+// disk that is one file.
+class OpenedDisk final : public FileSystem {
+ public:
+  // The disk of -C (`given`), or the current directory where there is none. A refusal
+  // of the directory -C names on a disk (it holds no such directory, or several hold the
+  // article) is a usage error.
+  static Result<std::unique_ptr<OpenedDisk>> open(const std::optional<std::string>& given);
+
+  OpenResult openForReading(std::string_view name) override;
+
+  // Whether the files come from the current directory or from a disk that is one file.
+  FilesFrom from() const { return disk_ ? FilesFrom::diskFile : FilesFrom::currentDirectory; }
+  // Where the files are, as the messages name it: the current directory's absolute path
+  // (or "."), or "issue.img:/KORMB7".
+  std::string where() const;
+  // --list: what the disk holds, with the SHA-256 of the file as given where it is one,
+  // as lines of text.
+  std::string listing() const;
+  // After a run that failed on the disk's own fault, the line that tells it
+  // (faultLine); "" for a directory or when there was none.
+  std::string fault() const;
+
+ private:
+  explicit OpenedDisk(std::optional<std::string> given) : given_(std::move(given)) {}
+
+  std::optional<std::string> given_;
+  std::optional<PlayedDisk> disk_;
+  PosixFileSystem here_;
 };
-
-struct DiskOpening {
-  std::optional<OpenedDisk> disk;  // none for a directory, or on a refusal
-  bool isDirectory = false;        // `path` is a directory: enter it as before
-  std::string refusal;             // why it cannot be played, when it cannot
-  bool usageError = false;         // the refusal is the command line's (status 2)
-};
-
-DiskOpening openDisk(const std::string& given);
-
-// --list: what the disk of -C (`given`, or the current directory's when `disk` is none)
-// holds, with the SHA-256 of the file as given where it is one, as lines of text.
-std::string diskListing(const std::optional<OpenedDisk>& disk, const std::string& given);
 
 // What a directory holds, for --list: its files and subdirectories (not what they
 // hold), dated as DOS dates its files.
 DiskSummary directorySummary(const std::string& path);
-
-// The line after the report: what the error means for this run, in words; on a disk that
-// is one file (`disk`), the disk's own reason where it has one (a broken chain, a member
-// that cannot be unpacked).
-std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
-                            FileSystem& files, const ModuleHost& host);
 
 // A time of this machine as DOS stamps a file, in local time; no date before 1980 or
 // after 2107.
