@@ -20,6 +20,7 @@ using testing::ImageRecipe;
 using testing::makeImage;
 using testing::quoted;
 using testing::readBytes;
+using testing::readWhole;
 using testing::run;
 using testing::TempDir;
 using testing::writeBytes;
@@ -33,19 +34,6 @@ fs::path magazineFiles(const TempDir& dir) {
   std::ofstream(files / "KORMB7" / "R2.ASC", std::ios::binary) << kArticle;
   std::ofstream(files / "KORMB7" / "MAIN.TBC", std::ios::binary) << std::string(5000, 'M');
   return files;
-}
-
-std::string read(FileSystem& files, std::string_view name) {
-  FileSystem::OpenResult opened = files.openForReading(name);
-  if (!opened.file) return "failed " + std::to_string(opened.failure.code);
-  std::string text;
-  std::uint8_t chunk[1000];
-  for (;;) {
-    const InputFile::ReadResult r = opened.file->read(chunk);
-    if (r.failure) return text + " failed " + std::to_string(r.failure.code);
-    if (r.bytes == 0) return text;
-    text.append(chunk, chunk + r.bytes);
-  }
 }
 
 // The archive's contents, skipped where the build reads no archives.
@@ -93,9 +81,10 @@ TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
   Result<PlayedDisk> disk = playDisk(std::move(*contents), archive.string(), std::nullopt);
   ASSERT_TRUE(disk) << disk.failure().what;
   EXPECT_EQ(disk->where, archive.string() + ":/KORMB7");
-  EXPECT_EQ(read(*disk->files, "r2.asc"), kArticle);
-  EXPECT_EQ(read(*disk->files, "MAIN.TBC"), std::string(5000, 'M')) << "opened again, read whole";
-  EXPECT_EQ(read(*disk->files, "R2.ASC"), kArticle) << "each open reads from the start";
+  EXPECT_EQ(readWhole(*disk->files, "r2.asc"), kArticle);
+  EXPECT_EQ(readWhole(*disk->files, "MAIN.TBC"), std::string(5000, 'M'))
+      << "opened again, read whole";
+  EXPECT_EQ(readWhole(*disk->files, "R2.ASC"), kArticle) << "each open reads from the start";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,7 +115,7 @@ TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {
   ASSERT_TRUE(encrypted) << encrypted.failure().what;
   Result<PlayedDisk> disk = playDisk(std::move(*encrypted), "locked.zip", std::nullopt);
   ASSERT_TRUE(disk);
-  EXPECT_EQ(read(*disk->files, "R2.ASC"), "failed 5");
+  EXPECT_EQ(readWhole(*disk->files, "R2.ASC"), "failed 5");
   EXPECT_EQ(faultLine(*disk),
             "R2.ASC in locked.zip:/KORMB7: it is encrypted, and the intro asks for no password; "
             "unpack the archive with its password and give -C the directory");
@@ -162,7 +151,7 @@ TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {
     ASSERT_TRUE(broken) << broken.failure().what;
     Result<PlayedDisk> brokenDisk = playDisk(std::move(*broken), "damaged.zip", std::nullopt);
     ASSERT_TRUE(brokenDisk);
-    EXPECT_EQ(read(*brokenDisk->files, "LONG.TXT"), "failed 4") << "fails at the open, unused";
+    EXPECT_EQ(readWhole(*brokenDisk->files, "LONG.TXT"), "failed 4") << "fails at the open, unused";
     EXPECT_EQ(
         faultLine(*brokenDisk).rfind("LONG.TXT in damaged.zip:/KORMB7: " + reason.substr(10), 0),
         0u)
@@ -214,7 +203,7 @@ TEST(ArchiveDisk, AZipOfOneImageIsThatImage) {
   Result<PlayedDisk> disk = playDisk(std::move(*contents), imz.string(), std::nullopt);
   ASSERT_TRUE(disk);
   EXPECT_EQ(disk->where, imz.string());
-  EXPECT_EQ(read(*disk->files, "R2.ASC"), kArticle);
+  EXPECT_EQ(readWhole(*disk->files, "R2.ASC"), kArticle);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 using testing::haveTool;
 using testing::ImageRecipe;
 using testing::makeImage;
+using testing::readWhole;
 using testing::TempDir;
 
 // Gives the test's current directory back, whatever the test entered.
@@ -30,19 +31,6 @@ struct StayHere {
   ~StayHere() { fs::current_path(where); }
   fs::path where;
 };
-
-std::string contentsOf(FileSystem& files, std::string_view name) {
-  FileSystem::OpenResult opened = files.openForReading(name);
-  if (!opened.file) return "failed " + std::to_string(opened.failure.code);
-  std::string text;
-  std::uint8_t chunk[512];
-  for (;;) {
-    const InputFile::ReadResult r = opened.file->read(chunk);
-    if (r.failure) return text + " failed " + std::to_string(r.failure.code);
-    if (r.bytes == 0) return text;
-    text.append(chunk, chunk + r.bytes);
-  }
-}
 
 std::string line(const std::string& listing, const std::string& start) {
   const std::string text = "\n" + listing;
@@ -62,7 +50,7 @@ TEST(OpenedDisk, ADirectoryIsEnteredAndItsFilesAreTheCurrentDirectorys) {
   EXPECT_EQ(fs::current_path(), fs::canonical(dir.path / "KORMB7"));
   EXPECT_EQ(opened.from(), FilesFrom::currentDirectory);
   EXPECT_EQ(opened.where(), fs::canonical(dir.path / "KORMB7").string());
-  EXPECT_EQ(contentsOf(opened, "R2.ASC"), "Hello") << "ignoring case";
+  EXPECT_EQ(readWhole(opened, "R2.ASC"), "Hello") << "ignoring case";
   EXPECT_EQ(opened.fault(), "");
   const std::string listing = opened.listing();
   EXPECT_EQ(line(listing, "disk:"), "disk:      " + (dir.path / "KORMB7").string());
@@ -72,7 +60,7 @@ TEST(OpenedDisk, ADirectoryIsEnteredAndItsFilesAreTheCurrentDirectorys) {
   Result<std::unique_ptr<OpenedDisk>> here = OpenedDisk::open(std::nullopt);
   ASSERT_TRUE(here);
   EXPECT_EQ(line((*here)->listing(), "disk:"), "disk:      .");
-  EXPECT_EQ(contentsOf(**here, "R2.ASC"), "Hello");
+  EXPECT_EQ(readWhole(**here, "R2.ASC"), "Hello");
 }
 
 TEST(OpenedDisk, AnImageIsReadWhereItLiesFromTheDirectoryThatHoldsTheArticle) {
@@ -92,7 +80,7 @@ TEST(OpenedDisk, AnImageIsReadWhereItLiesFromTheDirectoryThatHoldsTheArticle) {
   EXPECT_EQ(fs::current_path(), stay.where) << "the run stays where the user stands";
   EXPECT_EQ(opened.from(), FilesFrom::diskFile);
   EXPECT_EQ(opened.where(), image.string() + ":/KORMB7");
-  EXPECT_EQ(contentsOf(opened, "r2.asc"), "Hello\r\n");
+  EXPECT_EQ(readWhole(opened, "r2.asc"), "Hello\r\n");
   const std::string listing = opened.listing();
   EXPECT_EQ(line(listing, "kind:"), "kind:      FAT12 1.44M, BPB as found");
   EXPECT_EQ(line(listing, "label:"), "label:     ISSUE7");
@@ -104,7 +92,7 @@ TEST(OpenedDisk, AnImageIsReadWhereItLiesFromTheDirectoryThatHoldsTheArticle) {
   Result<std::unique_ptr<OpenedDisk>> other = OpenedDisk::open(image.string() + ":/other");
   ASSERT_TRUE(other) << other.failure().what;
   EXPECT_EQ((*other)->where(), image.string() + ":/OTHER");
-  EXPECT_EQ(contentsOf(**other, "R2.ASC"), "failed 2");
+  EXPECT_EQ(readWhole(**other, "R2.ASC"), "failed 2");
   Result<std::unique_ptr<OpenedDisk>> root = OpenedDisk::open(image.string() + ":/");
   ASSERT_TRUE(root);
   EXPECT_EQ((*root)->where(), image.string());
