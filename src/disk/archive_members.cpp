@@ -126,10 +126,11 @@ Result<void> ArchiveMembers::addDirectories(const std::string& directory) {
     const std::size_t slash = at.rfind('/');
     at.resize(slash == std::string::npos ? 0 : slash);
   }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    DiskEntry e = entryAt(*it);
+  std::reverse(missing.begin(), missing.end());
+  for (const std::string& path : missing) {
+    DiskEntry e = entryAt(path);
     e.isDirectory = true;
-    byPath_.emplace(upper(*it), members_.size());
+    byPath_.emplace(upper(path), members_.size());
     members_.push_back({std::move(e), {}});
   }
   return {};
