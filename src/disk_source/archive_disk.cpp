@@ -146,16 +146,20 @@ FileSystem::OpenResult openMember(const std::shared_ptr<const ArchiveSource>& so
   return {std::move(file), {}};
 }
 
+ArchiveMember::Kind kindOf(archive_entry* header) {
+  const mode_t type = archive_entry_filetype(header);
+  if (type == AE_IFDIR) return ArchiveMember::Kind::directory;
+  if (type == AE_IFLNK || archive_entry_hardlink(header) != nullptr) {
+    return ArchiveMember::Kind::link;
+  }
+  return type == AE_IFREG ? ArchiveMember::Kind::file : ArchiveMember::Kind::device;
+}
+
 ArchiveMember memberOf(archive_entry* header) {
   ArchiveMember member;
   const char* raw = archive_entry_pathname(header);
   member.name = raw ? raw : "";
-  const mode_t type = archive_entry_filetype(header);
-  member.kind = type == AE_IFDIR ? ArchiveMember::Kind::directory
-                : type == AE_IFLNK || archive_entry_hardlink(header) != nullptr
-                    ? ArchiveMember::Kind::link
-                : type == AE_IFREG ? ArchiveMember::Kind::file
-                                   : ArchiveMember::Kind::device;
+  member.kind = kindOf(header);
   if (archive_entry_size_is_set(header)) {
     member.size = static_cast<std::uint64_t>(archive_entry_size(header));
   }
