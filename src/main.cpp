@@ -10,17 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "disk_source/disk_source.h"
 #include "host/directory.h"
-#include "host/disk_source.h"
-#include "host/environment.h"
-#include "host/error_context.h"
 #include "host/machine.h"
-#include "host/message_lines.h"
 #include "host/module_exec.h"
-#include "host/posix_file_system.h"
 #include "output/output_stack.h"
-#include "steps/article_shape.h"
+#include "setup/command_line.h"
+#include "setup/message_lines.h"
 #include "steps/program_sequence.h"
 #include "terminal/byte_sink.h"
 
@@ -44,65 +40,44 @@ void printErr(const std::string& line) {
   static_cast<void>(writeAll(STDERR_FILENO, text));
 }
 
+// Every failure before the run ends here: a usage error with the usage and status 2, any
+// other with status 1.
+int failed(const Failure& failure) {
+  printErr(failure.what);
+  if (failure.kind != Failure::Kind::usage) return kExitFailure;
+  static_cast<void>(writeAll(STDERR_FILENO, usageText()));
+  return kExitUsage;
+}
+
+// What the user asked to be printed instead of a run.
+int printed(std::string_view text) {
+  // A reader that has seen enough (intro --help | head) is no failure.
+  static_cast<void>(writeAll(STDOUT_FILENO, text));
+  return 0;
+}
+
 int run(const Options& options) {
   const std::optional<std::string> userDirectory = currentDirectory();
-  // A disk that is one file is read where it lies: the run stays where the user stands.
-  std::optional<OpenedDisk> disk;
-  if (options.directory) {
-    DiskOpening opening = openDisk(*options.directory);
-    if (!opening.refusal.empty()) {
-      printErr(opening.refusal);
-      if (!opening.usageError) return kExitFailure;
-      static_cast<void>(writeAll(STDERR_FILENO, usageText()));
-      return kExitUsage;
-    }
-    if (opening.isDirectory) {
-      if (const Result<void> entered = enterDirectory(*options.directory); !entered) {
-        printErr(entered.failure().what);
-        return kExitFailure;
-      }
-    }
-    disk = std::move(opening.disk);
-  }
-  if (options.list) {
-    static_cast<void>(writeAll(STDOUT_FILENO, diskListing(disk, options.directory.value_or("."))));
-    return 0;
-  }
+  const Result<std::unique_ptr<OpenedDisk>> disk = OpenedDisk::open(options.directory);
+  if (!disk) return failed(disk.failure());
+  if (options.list) return printed((*disk)->listing());
   if (const auto refusal = startUpRefusal(probeMachine())) {
     static_cast<void>(writeAll(STDOUT_FILENO, *refusal));
     return kExitFailure;
   }
-  const std::unique_ptr<OutputStack> output =
-      OutputStack::open(options, processEnvironment(), userDirectory, printErr);
-  if (!output) return kExitFailure;
+  const Result<std::unique_ptr<OutputStack>> opened =
+      OutputStack::open(options, processEnvironment(), **disk, userDirectory, printErr);
+  if (!opened) return failed(opened.failure());
+  OutputStack& output = **opened;
 
-  Runtime rt(defaultStartUp(output->kind()), output->clock(), *output);
-  PosixFileSystem posixFiles;
-  FileSystem& files = disk ? static_cast<FileSystem&>(*disk->files) : posixFiles;
-  // How the article was written, once the model has read it (a FIFO is read only once).
-  bool advised = false;
-  const auto adviseOnArticle = [&] {
-    if (advised) return;
-    advised = true;
-    const std::string advice = articleAdvice(examineArticle(
-        articleStart(files, disk ? FilesFrom::diskFile : FilesFrom::currentDirectory)));
-    if (!advice.empty()) output->addAfterword(advice);
-  };
+  Runtime rt(defaultStartUp(output.kind()), output.clock(), output);
   // --no-handover checks and prepares the module as for a start, then stops before it.
   ExecModuleStarter starter(options.noHandover ? StartMode::checkOnly : StartMode::exec,
-                            output->session(), output->terminalCaps(), [&] {
-                              adviseOnArticle();
-                              return output->readyToHandOver();
-                            });
-  IntroPorts ports{files, starter, equipmentByte(output->kind())};
+                            output.session(), output.terminalCaps(),
+                            [&] { return output.readyToHandOver(); });
+  IntroPorts ports{**disk, starter, equipmentByte(output.kind())};
   const IntroOutcome outcome = runIntro(rt, ports);
-  adviseOnArticle();
-  const int status = output->finish(outcome);
-  // After the report: what it means for this run, in words.
-  if (outcome.end == IntroOutcome::End::fatalError) {
-    printErr(explainRunError(outcome.error, disk, files, starter.host()));
-  }
-  return status;
+  return output.finish(outcome, starter.host());
 }
 
 }  // namespace
@@ -112,21 +87,10 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const Result<Options> parsed = parseCommandLine(arguments);
-  const std::string usageError = parsed ? outputNameError(*parsed) : parsed.failure().what;
-  if (!usageError.empty()) {
-    printErr(usageError);
-    static_cast<void>(writeAll(STDERR_FILENO, usageText()));
-    return kExitUsage;
-  }
-  if (parsed->help) {
-    // A reader that has seen enough (intro --help | head) is no failure.
-    static_cast<void>(writeAll(STDOUT_FILENO, helpText()));
-    return 0;
-  }
-  if (parsed->version) {
-    static_cast<void>(writeAll(STDOUT_FILENO, "intro " INTRO_VERSION "\n"));
-    return 0;
-  }
+  if (!parsed) return failed(parsed.failure());
+  if (const Result<void> names = checkOutputNames(*parsed); !names) return failed(names.failure());
+  if (parsed->help) return printed(helpText());
+  if (parsed->version) return printed("intro " INTRO_VERSION "\n");
   try {
     return run(*parsed);
   } catch (const std::exception& e) {

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/environment.h"
+#include "host/machine.h"
 #include "host/module_exec.h"
 #include "main_module/key_names.h"
 #include "main_module/values_window.h"

@@ -83,7 +83,7 @@ Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entrie
     for (const DiskEntry& e : entries) {
       if (e.isDirectory && sameDosName(e.path(), path)) return e.path();
     }
-    return Failure{std::string(diskName) + " holds no directory /" + printableName(path)};
+    return Failure::usage(std::string(diskName) + " holds no directory /" + printableName(path));
   }
   std::vector<std::string> holders;
   for (const DiskEntry& e : entries) {
@@ -102,9 +102,10 @@ Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entrie
   }
   std::string list;
   for (const std::string& h : holders) list += (list.empty() ? "/" : ", /") + printableName(h);
-  return Failure{std::string(diskName) + " holds R2.ASC in " + std::to_string(holders.size()) +
-                 " directories (" + list + "); name one, as in -C " + std::string(diskName) + ":/" +
-                 printableName(holders.front())};
+  return Failure::usage(std::string(diskName) + " holds R2.ASC in " +
+                        std::to_string(holders.size()) + " directories (" + list +
+                        "); name one, as in -C " + std::string(diskName) + ":/" +
+                        printableName(holders.front()));
 }
 
 }  // namespace intro

@@ -50,7 +50,7 @@ std::string archiveMemberPath(std::string_view raw);
 // "/" for the root; any case), which must be a directory of `entries`; else the root
 // when it holds R2.ASC, else the one directory that does; else the root, where the intro
 // will not find it. Several candidates are refused with a usage error that lists them
-// and shows how to name one after `diskName`.
+// and shows how to name one after `diskName`; a `wanted` the disk lacks is one too.
 Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entries,
                                             const std::optional<std::string>& wanted,
                                             std::string_view diskName);

@@ -57,7 +57,7 @@ class FatFile final : public InputFile {
     const auto index = static_cast<std::size_t>(at_ / clusterBytes);
     if (index >= chain.clusters.size()) {
       note_->fault = e.name + ": " + chain.fault;
-      return {0, IoFailure::critical(kReadFault)};
+      return {0, IoFailure::critical(critical::kReadFault)};
     }
     // One read for as many clusters as lie side by side.
     std::size_t last = index;
@@ -71,7 +71,7 @@ class FatFile final : public InputFile {
         std::min<std::uint64_t>({run, e.size - at_, static_cast<std::uint64_t>(into.size())}));
     const std::uint64_t offset = volume_.clusterOffset(chain.clusters[index]) + within;
     if (const IoFailure failure = volume_.image_.readAt(offset, into.first(n))) {
-      if (failure.kind == IoFailure::Kind::critical && failure.code == kSectorNotFound) {
+      if (failure.kind == IoFailure::Kind::critical && failure.code == critical::kSectorNotFound) {
         note_->fault = e.name + ": the image ends before its cluster " +
                        std::to_string(chain.clusters[index]) + " (the image was cut short)";
       }
@@ -97,10 +97,10 @@ class FatDirectory final : public DiskFileSystem {
     for (std::size_t i = 0; i < volume_.entries_.size(); ++i) {
       const DiskEntry& e = volume_.entries_[i];
       if (e.directory != path_ || !sameDosName(e.name, name)) continue;
-      if (e.isDirectory) return {nullptr, IoFailure::os(5)};
+      if (e.isDirectory) return {nullptr, IoFailure::os(dos::kAccessDenied)};
       return {std::make_unique<FatFile>(volume_, i, note()), {}};
     }
-    return {nullptr, IoFailure::os(2)};
+    return {nullptr, IoFailure::os(dos::kFileNotFound)};
   }
 
  private:

@@ -32,7 +32,4 @@ class SpanImageBytes final : public ImageBytes {
   std::span<const std::uint8_t> bytes_;
 };
 
-inline constexpr int kSectorNotFound = 8;  // critical-error code: a range past the image
-inline constexpr int kReadFault = 11;      // critical-error code: a chain that leads nowhere
-
 }  // namespace intro

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "disk/disk_tree.h"
 #include "host/directory.h"
 #include "host/module_exec.h"
 #include "host/posix_file_system.h"
@@ -105,19 +104,6 @@ ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHos
     context.articleLinesCut = linesCutMadeTooMany(examineArticle(articleStart(files, from)));
   }
   return context;
-}
-
-std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
-                            FileSystem& files, const ModuleHost& host) {
-  if (disk && errorStepOf(error) != ErrorStep::any && !disk->files->lastFault().empty()) {
-    const std::string& fault = disk->files->lastFault();
-    const std::size_t colon = fault.find(": ");
-    return printableName(fault.substr(0, colon)) + " in " + disk->where + fault.substr(colon);
-  }
-  ErrorContext context = errorContextHere(error, files, host,
-                                          disk ? FilesFrom::diskFile : FilesFrom::currentDirectory);
-  if (disk) context.directory = disk->where;
-  return explainError(error, context);
 }
 
 }  // namespace intro

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "host/disk_source.h"
 #include "runtime/file_system.h"
 #include "runtime/run_error.h"
 #include "steps/error_explanation.h"
@@ -39,11 +38,5 @@ std::vector<std::uint8_t> articleStart(FileSystem& files, FilesFrom from);
 // whether a cut long line made it.
 ErrorContext errorContextHere(RunError error, FileSystem& files, const ModuleHost& host,
                               FilesFrom from = FilesFrom::currentDirectory);
-
-// The line after the report: what the error means for this run, in words; on a disk that
-// is one file (`disk`), the disk's own reason where it has one (a broken chain, a member
-// that cannot be unpacked).
-std::string explainRunError(RunError error, const std::optional<OpenedDisk>& disk,
-                            FileSystem& files, const ModuleHost& host);
 
 }  // namespace intro

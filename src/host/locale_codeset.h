@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "host/environment.h"
 #include "render/glyph_set.h"
+#include "setup/environment.h"
 
 namespace intro {
 

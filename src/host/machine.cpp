@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -37,6 +38,14 @@ MachineFacts probeMachine() {
   facts.coprocessorPresent = true;
   facts.programNeedsCoprocessor = false;
   return facts;
+}
+
+EnvLookup processEnvironment() {
+  return [](std::string_view name) -> std::optional<std::string> {
+    const char* v = std::getenv(std::string(name).c_str());
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
 }
 
 }  // namespace intro

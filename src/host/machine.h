@@ -1,6 +1,7 @@
 #pragma once
 // The facts of this machine that the start-up checks look at.
 
+#include "setup/environment.h"
 #include "steps/start_up.h"
 
 namespace intro {
@@ -11,5 +12,8 @@ MachineFacts probeMachine();
 
 // Bytes the kernel reports as available for a new program (MemAvailable), or 0.
 unsigned long long availableMemoryBytes();
+
+// The variables of this process's environment.
+EnvLookup processEnvironment();
 
 }  // namespace intro

@@ -75,30 +75,30 @@ FileSystem::OpenResult openExactly(const std::string& name) {
 IoFailure ioFailureOfErrno(int error) {
   switch (error) {
     case ENOENT:
-      return IoFailure::os(2);
+      return IoFailure::os(dos::kFileNotFound);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-      return IoFailure::os(3);
+      return IoFailure::os(dos::kPathNotFound);
     case EMFILE:
     case ENFILE:
-      return IoFailure::os(4);
+      return IoFailure::os(dos::kTooManyOpenFiles);
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
     case EROFS:
-      return IoFailure::os(5);
+      return IoFailure::os(dos::kAccessDenied);
     case ENOMEM:
       return IoFailure::noMemory();
     case EIO:
-      return IoFailure::critical(11);
+      return IoFailure::critical(critical::kReadFault);
     case ENXIO:
     case ENODEV:
     case ENOMEDIUM:
-      return IoFailure::critical(2);
+      return IoFailure::critical(critical::kDriveNotReady);
     default:
-      return IoFailure::os(31);
+      return IoFailure::os(dos::kGeneralFailure);
   }
 }
 
@@ -125,7 +125,7 @@ FileSystem::OpenResult PosixFileSystem::openForReading(std::string_view name) {
   OpenResult result = openExactly(exact);
   const bool plainName = exact.find('/') == std::string::npos && !exact.empty();
   if (result.file || !plainName || result.failure.kind != IoFailure::Kind::os ||
-      result.failure.code != 2) {
+      result.failure.code != dos::kFileNotFound) {
     return result;
   }
   if (auto other = findIgnoringCase(".", exact); other && *other != exact) {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "host/terminal_profile.h"
+#include "setup/terminal_profile.h"
 
 namespace intro {
 

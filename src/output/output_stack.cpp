@@ -15,9 +15,12 @@
 #include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "host/directory.h"
+#include "host/error_context.h"
 #include "host/locale_codeset.h"
 #include "host/terminfo.h"
 #include "runtime/fatal_report.h"
+#include "steps/article_shape.h"
+#include "steps/error_explanation.h"
 
 namespace intro {
 namespace {
@@ -79,35 +82,36 @@ SauceFields sauceFieldsOf(const Options& options) {
 
 }  // namespace
 
-std::string outputNameError(const Options& options) {
+Result<void> checkOutputNames(const Options& options) {
   for (const std::string& shot : options.screenshots) {
     if (shot == kStandardOutputName) continue;
-    if (namesDirectory(shot)) return "--screenshot " + shot + ": is a directory";
+    if (namesDirectory(shot)) return Failure::usage("--screenshot " + shot + ": is a directory");
     if (!screenshotFormatOf(shot) && !isSpecialFile(shot)) {
-      return "--screenshot " + shot +
-             ": unknown ending (known: " + std::string(screenshotEndings()) + ")";
+      return Failure::usage("--screenshot " + shot +
+                            ": unknown ending (known: " + std::string(screenshotEndings()) + ")");
     }
   }
   if (options.record && !isGifRecording(*options.record) &&
       !isAsciicastRecording(*options.record) && !isSpecialFile(*options.record)) {
-    return "--record " + *options.record + ": unknown ending (known: .cast .gif)";
+    return Failure::usage("--record " + *options.record + ": unknown ending (known: .cast .gif)");
   }
   return {};
 }
 
-std::unique_ptr<OutputStack> OutputStack::open(const Options& options, const EnvLookup& env,
-                                               std::optional<std::string> userDirectory,
-                                               Tell tell) {
-  std::unique_ptr<OutputStack> stack(new OutputStack(options, env, std::move(tell)));
+Result<std::unique_ptr<OutputStack>> OutputStack::open(const Options& options, const EnvLookup& env,
+                                                       OpenedDisk& disk,
+                                                       std::optional<std::string> userDirectory,
+                                                       Tell tell) {
+  std::unique_ptr<OutputStack> stack(new OutputStack(options, env, disk, std::move(tell)));
   stack->userDirectory_ = std::move(userDirectory);
   stack->runDirectory_ = currentDirectory();
-  if (!stack->openFiles(options, env)) return nullptr;
+  if (Result<void> files = stack->openFiles(options, env); !files) return files.failure();
   stack->takeOverScreen(options, env);
   return stack;
 }
 
-OutputStack::OutputStack(const Options& options, const EnvLookup& env, Tell tell)
-    : tell_(std::move(tell)), instant_(options.instant), terminalOut_(STDOUT_FILENO) {
+OutputStack::OutputStack(const Options& options, const EnvLookup& env, OpenedDisk& disk, Tell tell)
+    : tell_(std::move(tell)), disk_(disk), instant_(options.instant), terminalOut_(STDOUT_FILENO) {
   const bool onTerminal = ::isatty(STDOUT_FILENO) == 1;
   const std::optional<std::string> term = env("TERM");
   profile_ = terminalProfile(term, term ? readTerminfo(*term) : std::nullopt);
@@ -122,7 +126,7 @@ TickClock& OutputStack::clock() {
   return realClock_;
 }
 
-bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
+Result<void> OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   const auto shotOf = [&](ScreenshotFormat format) {
     return std::any_of(options.screenshots.begin(), options.screenshots.end(),
                        [&](const std::string& shot) { return screenshotFormatOf(shot) == format; });
@@ -132,15 +136,13 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   const bool gifRecording = options.record && isGifRecording(*options.record);
   if (gifRecording) {
     if (const Result<void> gif = gifSupport(); !gif) {
-      tell_("cannot make a GIF recording: " + gif.failure().what);
-      return false;
+      return Failure{"cannot make a GIF recording: " + gif.failure().what};
     }
   }
   // Without PNG support no font is needed to refuse a PNG screenshot.
   if (pngShot) {
     if (const Result<void> png = pngSupport(); !png) {
-      tell_("cannot make a PNG screenshot: " + png.failure().what);
-      return false;
+      return Failure{"cannot make a PNG screenshot: " + png.failure().what};
     }
   }
   // The font next: a missing one ends the run before any file is created.
@@ -148,11 +150,10 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   if (pngShot || xbinShot || gifRecording) {
     const Result<CodePageFont> loaded = loadScreenshotFont(options.font);
     if (!loaded) {
-      tell_(std::string(pngShot    ? "cannot make a PNG screenshot: "
-                        : xbinShot ? "cannot make an XBin screenshot: "
-                                   : "cannot make a GIF recording: ") +
-            loaded.failure().what);
-      return false;
+      return Failure{std::string(pngShot    ? "cannot make a PNG screenshot: "
+                                 : xbinShot ? "cannot make an XBin screenshot: "
+                                            : "cannot make a GIF recording: ") +
+                     loaded.failure().what};
     }
     font = *loaded;
   }
@@ -161,7 +162,7 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
   for (const std::string& path : options.screenshots) {
     auto shot =
         std::make_unique<ScreenshotFile>(path, fileColorDepth(kind_, options.colors), font, sauce);
-    if (!add("screenshot", path, std::move(shot))) return false;
+    if (Result<void> added = add("screenshot", path, std::move(shot)); !added) return added;
     if (path == kStandardOutputName) shotOnStandardOutput_ = true;
   }
   if (gifRecording) {
@@ -169,21 +170,23 @@ bool OutputStack::openFiles(const Options& options, const EnvLookup& env) {
     auto gif =
         std::make_unique<GifRecorder>(*options.record, *font, fileColorDepth(kind_, options.colors),
                                       recordingClock(instant_, virtualClock_));
-    if (!add("recording", *options.record, std::move(gif))) return false;
+    if (Result<void> added = add("recording", *options.record, std::move(gif)); !added) {
+      return added;
+    }
   } else if (options.record) {
     auto cast = std::make_unique<AsciicastOutput>(*options.record, recordingHeader(env),
                                                   recordingClock(instant_, virtualClock_),
                                                   frameCaps(options, env));
-    if (!add("recording", *options.record, std::move(cast))) return false;
+    return add("recording", *options.record, std::move(cast));
   }
-  return true;
+  return {};
 }
 
-bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr<OutputFile> file) {
+Result<void> OutputStack::add(const char* what, const std::string& path,
+                              std::unique_ptr<OutputFile> file) {
   // A file that cannot even be opened ends the run before anything is drawn.
   if (const std::optional<Failure>& failure = file->failure()) {
-    tell_(std::string("cannot write ") + what + " " + failure->what);
-    return false;
+    return Failure{std::string("cannot write ") + what + " " + failure->what, failure->errnoValue};
   }
   // A relative name taken in -C's directory is not where the user would look for it.
   std::string elsewhere;
@@ -194,7 +197,7 @@ bool OutputStack::add(const char* what, const std::string& path, std::unique_ptr
     if (went != meant) elsewhere = went.string();
   }
   outputs_.push_back({what, std::move(file), std::move(elsewhere)});
-  return true;
+  return {};
 }
 
 TerminalCaps OutputStack::frameCaps(const Options& options, const EnvLookup& env) const {
@@ -276,7 +279,24 @@ std::vector<std::string> OutputStack::afterwords() const {
   return lines;
 }
 
+void OutputStack::adviseOnArticle() {
+  if (advised_) return;
+  advised_ = true;
+  const std::string advice = articleAdvice(examineArticle(articleStart(disk_, disk_.from())));
+  if (!advice.empty()) notes_.push_back(advice);
+}
+
+std::string OutputStack::explanation(RunError error, const ModuleHost& host) {
+  if (errorStepOf(error) != ErrorStep::any) {
+    if (std::string fault = disk_.fault(); !fault.empty()) return fault;
+  }
+  ErrorContext context = errorContextHere(error, disk_, host, disk_.from());
+  if (disk_.from() == FilesFrom::diskFile) context.directory = disk_.where();
+  return explainError(error, context);
+}
+
 bool OutputStack::readyToHandOver() {
+  adviseOnArticle();
   const bool alternateScreen = terminal_ && terminal_->caps().controls.alternateScreen;
   // Without an alternate screen (no terminal, or a DEC terminal) the lines go where the
   // module's screen will be.
@@ -312,7 +332,8 @@ bool OutputStack::readyToHandOver() {
   return whole;
 }
 
-int OutputStack::finish(const IntroOutcome& outcome) {
+int OutputStack::finish(const IntroOutcome& outcome, const ModuleHost& host) {
+  adviseOnArticle();
   if (session_) session_->restore();
   int status = completeFiles() ? 0 : kExitFailure;
   for (const Output& output : outputs_) {
@@ -323,6 +344,8 @@ int OutputStack::finish(const IntroOutcome& outcome) {
   for (const std::string& line : afterwords()) tell_(line);
   if (outcome.end == IntroOutcome::End::fatalError) {
     tell_(fatalErrorReportLine(outcome.error));
+    // After the report: what it means for this run, in words.
+    tell_(explanation(outcome.error, host));
     status = kExitFailure;
   }
   return status;

@@ -5,46 +5,46 @@ namespace {
 
 ErrorNumber osCodeError(int code) {
   switch (code) {
-    case 2:
-    case 15:
-    case 18:
-      return 53;
-    case 3:
-      return 76;
-    case 4:
-      return 67;
-    case 5:
-    case 16:
-      return 75;
-    case 8:
-      return 7;
-    case 17:
-      return 74;
+    case dos::kFileNotFound:
+    case dos::kInvalidDrive:
+    case dos::kNoMoreFiles:
+      return err::kFileNotFound;
+    case dos::kPathNotFound:
+      return err::kPathNotFound;
+    case dos::kTooManyOpenFiles:
+      return err::kTooManyFiles;
+    case dos::kAccessDenied:
+    case dos::kCurrentDirectory:
+      return err::kPathAccessError;
+    case dos::kNotEnoughMemory:
+      return err::kOutOfMemory;
+    case dos::kNotSameDevice:
+      return err::kRenameAcrossDisks;
     default:
-      return 51;
+      return err::kDeviceFault;
   }
 }
 
 ErrorNumber criticalCodeError(int code) {
   switch (code) {
-    case 0:
-      return 70;
-    case 1:
-    case 12:
-      return 57;
-    case 2:
-      return 71;
-    case 4:
-    case 6:
-    case 7:
-    case 8:
-    case 10:
-    case 11:
-      return 72;
-    case 9:
-      return 27;
+    case critical::kWriteProtected:
+      return err::kPermissionDenied;
+    case critical::kUnknownUnit:
+    case critical::kGeneralFailure:
+      return err::kDeviceIoError;
+    case critical::kDriveNotReady:
+      return err::kDiskNotReady;
+    case critical::kDataError:
+    case critical::kSeekError:
+    case critical::kUnknownMedium:
+    case critical::kSectorNotFound:
+    case critical::kWriteFault:
+    case critical::kReadFault:
+      return err::kDiskMediaError;
+    case critical::kOutOfPaper:
+      return err::kOutOfPaper;
     default:
-      return 51;
+      return err::kDeviceFault;
   }
 }
 

@@ -13,11 +13,41 @@
 
 namespace intro {
 
+// The reasons a platform gives, in the terms of the operating system the program was
+// written for: its error codes, named once.
+namespace dos {
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kInvalidDrive = 15;
+inline constexpr int kCurrentDirectory = 16;  // the current directory cannot be removed
+inline constexpr int kNotSameDevice = 17;
+inline constexpr int kNoMoreFiles = 18;
+inline constexpr int kGeneralFailure = 31;
+}  // namespace dos
+
+// ... and its critical-error codes, the faults of a disk or a device.
+namespace critical {
+inline constexpr int kWriteProtected = 0;
+inline constexpr int kUnknownUnit = 1;
+inline constexpr int kDriveNotReady = 2;
+inline constexpr int kDataError = 4;  // a CRC that does not match: bytes that cannot be had
+inline constexpr int kSeekError = 6;
+inline constexpr int kUnknownMedium = 7;
+inline constexpr int kSectorNotFound = 8;  // a range past the end of an image
+inline constexpr int kOutOfPaper = 9;
+inline constexpr int kWriteFault = 10;
+inline constexpr int kReadFault = 11;  // a chain that leads nowhere, an I/O error
+inline constexpr int kGeneralFailure = 12;
+}  // namespace critical
+
 struct IoFailure {
   enum class Kind {
     none,
-    os,        // an operating-system error code (2 file not found, 3 path not found, ...)
-    critical,  // a disk fault as a critical-error code (2 drive not ready, 11 read fault, ...)
+    os,        // an operating-system error code (dos::)
+    critical,  // a disk fault as a critical-error code (critical::)
     noMemory,  // no room for a buffer
   };
   Kind kind = Kind::none;

@@ -16,8 +16,9 @@
 //                                  keeps its failure for the       output stack reports a file's
 //                                  output stack                    failure and sets the status
 //   the platform (terminal,        Result<T> with a Failure:       a sentence for the user and
-//   capture, host, output, tools)  a sentence and the errno        the system's reason, reported
-//                                                                  once on standard error
+//   capture, host, output, tools)  a sentence, the errno and its   the system's reason, reported
+//                                  kind (the command line's or     once on standard error; the
+//                                  the run's)                      kind gives the exit status
 //
 // `Failure::ofErrno` makes a platform Failure of an errno; `ioFailureOfErrno` (host) makes
 // the model's IoFailure of one. The two never stand in for each other.
@@ -31,8 +32,15 @@
 namespace intro {
 
 struct Failure {
+  // Whose the failure is: the command line asked for what cannot be (a usage error, which
+  // the program answers with its usage and status 2), or the run met it (status 1).
+  enum class Kind { run, usage };
+
   std::string what;    // a sentence for the user, naming the file where there is one
   int errnoValue = 0;  // what the system reported, or 0 when the failure is not its own
+  Kind kind = Kind::run;
+
+  static Failure usage(std::string what) { return Failure{std::move(what), 0, Kind::usage}; }
 
   // The system's message for `errnoValue`, after "CONTEXT: " when there is a context.
   static Failure ofErrno(int errnoValue, const std::string& context = {}) {

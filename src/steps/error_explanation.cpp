@@ -13,103 +13,106 @@ using enum ErrorStep;
 // Numbers the intro's own values never cause say so and ask for a report: they point to
 // a fault of this program, not of the disk.
 constexpr std::array kMeanings = {
-    ErrorMeaning{5, any,
+    ErrorMeaning{err::kIllegalFunctionCall, any,
                  "an argument was outside its range {step}, which the intro's own values never "
                  "cause; please report it"},
-    ErrorMeaning{5, module,
+    ErrorMeaning{err::kIllegalFunctionCall, module,
                  "{file} in {dir} ends before the code and data its header announces ({found}); "
                  "copy it again from the magazine's disk, and see intro-module inspect {file}"},
-    ErrorMeaning{6, any,
+    ErrorMeaning{err::kOverflow, any,
                  "a number overflowed {step}, which the intro's own values never cause; please "
                  "report it"},
-    ErrorMeaning{7, any,
+    ErrorMeaning{err::kOutOfMemory, any,
                  "the machine ran out of memory {step}; close other programs and run the intro "
                  "again"},
-    ErrorMeaning{7, module,
+    ErrorMeaning{err::kOutOfMemory, module,
                  "there was no room to place the data of {file} from {dir} or to start it; free "
                  "memory or file descriptors (ulimit -n) and run the intro again"},
-    ErrorMeaning{9, any, "an array index was out of range {step}; please report it"},
-    ErrorMeaning{9, article,
+    ErrorMeaning{err::kSubscriptOutOfRange, any,
+                 "an array index was out of range {step}; please report it"},
+    ErrorMeaning{err::kSubscriptOutOfRange, article,
                  "{file} in {dir} has more than the 20 lines the intro can hold; shorten the "
                  "article to 20 lines"},
-    ErrorMeaning{9, cutLines,
+    ErrorMeaning{err::kSubscriptOutOfRange, cutLines,
                  "{file} in {dir} has a line of 255 bytes or more, which the intro cuts into "
                  "lines of its own, more than the 20 it can hold; break the long lines"},
-    ErrorMeaning{11, any,
+    ErrorMeaning{err::kDivisionByZero, any,
                  "a division by zero {step}, which the intro's own values never cause; please "
                  "report it"},
-    ErrorMeaning{14, any,
+    ErrorMeaning{err::kOutOfStringSpace, any,
                  "no memory was left for text {step}; close other programs and run the intro "
                  "again"},
-    ErrorMeaning{15, any, "a text grew longer than 32767 bytes {step}; please report it"},
-    ErrorMeaning{19, any,
+    ErrorMeaning{err::kStringTooLong, any,
+                 "a text grew longer than 32767 bytes {step}; please report it"},
+    ErrorMeaning{err::kNoResume, any,
                  "the program reached its end inside its own error handler; please report it"},
-    ErrorMeaning{20, any,
+    ErrorMeaning{err::kResumeWithoutError, any,
                  "the program resumed with no error to resume from {step}; please report it"},
-    ErrorMeaning{27, files,
+    ErrorMeaning{err::kOutOfPaper, files,
                  "the device holding {file} in {dir} says it is out of paper, so it is no disk; "
                  "run the intro in the magazine's directory or give -C DIR"},
-    ErrorMeaning{51, any, "a device failed {step}; please report it"},
-    ErrorMeaning{51, files,
+    ErrorMeaning{err::kDeviceFault, any, "a device failed {step}; please report it"},
+    ErrorMeaning{err::kDeviceFault, files,
                  "{file} in {dir} could not be opened or read, for a reason that has no number "
                  "of its own; make it an ordinary readable file"},
-    ErrorMeaning{52, any, "the program used a file it had not opened {step}; please report it"},
-    ErrorMeaning{53, article,
+    ErrorMeaning{err::kBadFileNumber, any,
+                 "the program used a file it had not opened {step}; please report it"},
+    ErrorMeaning{err::kFileNotFound, article,
                  "{file} was not found in {dir}; run the intro in the magazine's directory or "
                  "give -C DIR"},
-    ErrorMeaning{53, module,
+    ErrorMeaning{err::kFileNotFound, module,
                  "{file} was not found in {dir}, so there is no main module to start; copy the "
                  "magazine's main module there"},
-    ErrorMeaning{55, any,
+    ErrorMeaning{err::kFileAlreadyOpen, any,
                  "the program opened a file that was already open {step}; please report it"},
-    ErrorMeaning{57, files,
+    ErrorMeaning{err::kDeviceIoError, files,
                  "the disk holding {file} in {dir} reported a general failure; copy the "
                  "magazine to a sound disk"},
-    ErrorMeaning{62, files,
+    ErrorMeaning{err::kInputPastEnd, files,
                  "reading went past the end of {file} in {dir}, which the intro never does; "
                  "please report it"},
-    ErrorMeaning{67, files,
+    ErrorMeaning{err::kTooManyFiles, files,
                  "too many files were open to open {file} in {dir}; close some, or raise the "
                  "limit with ulimit -n"},
-    ErrorMeaning{70, files,
+    ErrorMeaning{err::kPermissionDenied, files,
                  "the disk holding {file} in {dir} refused the access as write-protected; copy "
                  "the magazine to a disk that allows it"},
-    ErrorMeaning{71, files,
+    ErrorMeaning{err::kDiskNotReady, files,
                  "the drive holding {file} in {dir} is not ready (its medium or device is "
                  "gone); put the disk back or copy the magazine to a local directory"},
-    ErrorMeaning{72, files,
+    ErrorMeaning{err::kDiskMediaError, files,
                  "{file} in {dir} could not be read: the disk reported a read error; copy the "
                  "magazine to a sound disk"},
-    ErrorMeaning{74, files,
+    ErrorMeaning{err::kRenameAcrossDisks, files,
                  "{file} in {dir} is on another device than the program expected; copy the "
                  "magazine into one directory"},
-    ErrorMeaning{75, files,
+    ErrorMeaning{err::kPathAccessError, files,
                  "{file} in {dir} cannot be read: access is denied, or it is a directory or a "
                  "terminal; make it a readable file (chmod a+r {file})"},
-    ErrorMeaning{75, directory,
+    ErrorMeaning{err::kPathAccessError, directory,
                  "{file} in {dir} is a directory, not a file; put the magazine's {file} in its "
                  "place, or give -C DIR for the magazine's directory"},
-    ErrorMeaning{76, files,
+    ErrorMeaning{err::kPathNotFound, files,
                  "the name {file} does not lead to a file in {dir} (a part of the path is no "
                  "directory, or it is too long or loops); run the intro in the magazine's "
                  "directory or give -C DIR"},
-    ErrorMeaning{203, module,
+    ErrorMeaning{err::kModuleSignature, module,
                  "{file} in {dir} was built for another hand-over block ({found}); build it for "
                  "this intro's block, and see intro-module inspect {file}"},
-    ErrorMeaning{204, module,
+    ErrorMeaning{err::kModuleNeedsCoprocessor, module,
                  "{file} in {dir} needs a numeric coprocessor and none is present; see "
                  "intro-module inspect {file}"},
-    ErrorMeaning{205, module,
+    ErrorMeaning{err::kModuleRevision, module,
                  "{file} in {dir} was built for another run-time ({found}); build it for "
                  "revision 0x0110 0x41, and see intro-module inspect {file}"},
-    ErrorMeaning{206, module,
+    ErrorMeaning{err::kModuleNotFit, module,
                  "{file} in {dir} is no main module the intro can start ({found}); "
                  "intro-module inspect {file} shows what its header holds"},
-    ErrorMeaning{206, foreignCode,
+    ErrorMeaning{err::kModuleNotFit, foreignCode,
                  "{file} in {dir} holds code for another system (a real magazine disk's module "
                  "is such a case), which this one cannot start; --no-handover plays the intro "
                  "without it"},
-    ErrorMeaning{258, module,
+    ErrorMeaning{err::kModuleTooBig, module,
                  "{file} in {dir} needs more memory than this machine has available; free "
                  "memory, and see intro-module inspect {file} for what it asks"},
     ErrorMeaning{kAnyOtherError, any,

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/file_system.h"
 #include "support/temp_dir.h"
 
 namespace intro::testing {
@@ -60,6 +61,21 @@ inline std::filesystem::path makeImage(const TempDir& dir, const std::string& na
     ok = ok && run("MTOOLS_NO_VFAT=1 mcopy -m -i " + quoted(image) + " " + quoted(from) + " " + to);
   }
   return ok ? image : std::filesystem::path();
+}
+
+// The whole of file `name` as `files` opens it, or "failed CODE" where the open fails and
+// " failed CODE" after the bytes read where a read does.
+inline std::string readWhole(FileSystem& files, std::string_view name) {
+  FileSystem::OpenResult opened = files.openForReading(name);
+  if (!opened.file) return "failed " + std::to_string(opened.failure.code);
+  std::string text;
+  std::uint8_t chunk[1000];
+  for (;;) {
+    const InputFile::ReadResult r = opened.file->read(chunk);
+    if (r.failure) return text + " failed " + std::to_string(r.failure.code);
+    if (r.bytes == 0) return text;
+    text.append(chunk, chunk + r.bytes);
+  }
 }
 
 }  // namespace intro::testing

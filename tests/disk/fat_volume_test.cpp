@@ -240,7 +240,7 @@ TEST_F(FatVolumeTest, FailsAReadAtABrokenChain) {
     ASSERT_TRUE(m.volume) << m.failure;
     const Read r = readAll(*m.volume, "", "BIG.DAT");
     EXPECT_EQ(r.failure.kind, IoFailure::Kind::critical);
-    EXPECT_EQ(r.failure.code, kReadFault);
+    EXPECT_EQ(r.failure.code, critical::kReadFault);
     ASSERT_LE(r.bytes.size(), expected.size());
     EXPECT_EQ(r.bytes.size(), row.soundBytes);
     EXPECT_TRUE(std::equal(r.bytes.begin(), r.bytes.end(), expected.begin()));
@@ -261,7 +261,7 @@ TEST_F(FatVolumeTest, ACutImageFailsAsASectorNotFound) {
   ASSERT_TRUE(m.volume) << m.failure;
   const Read r = readAll(*m.volume, "", "BIG.DAT");
   EXPECT_EQ(r.failure.kind, IoFailure::Kind::critical);
-  EXPECT_EQ(r.failure.code, kSectorNotFound);
+  EXPECT_EQ(r.failure.code, critical::kSectorNotFound);
   EXPECT_LE(r.bytes.size(), 10U * 512);
   EXPECT_NE(r.fault.find("cut short"), std::string::npos) << r.fault;
 }

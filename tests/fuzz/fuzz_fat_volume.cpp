@@ -32,7 +32,7 @@ class ZeroPaddedImage final : public ImageBytes {
   std::uint64_t size() const override { return imageSize_; }
   IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
     if (offset > imageSize_ || into.size() > imageSize_ - offset) {
-      return IoFailure::critical(kSectorNotFound);
+      return IoFailure::critical(critical::kSectorNotFound);
     }
     std::fill(into.begin(), into.end(), std::uint8_t{0});
     if (offset < size_) {
@@ -72,9 +72,10 @@ void readEveryFile(FatVolume& volume) {
       const InputFile::ReadResult r = opened.file->read(chunk);
       if (r.failure) {
         FUZZ_CHECK(r.failure.kind == IoFailure::Kind::critical &&
-                       (r.failure.code == kReadFault || r.failure.code == kSectorNotFound),
+                       (r.failure.code == critical::kReadFault ||
+                        r.failure.code == critical::kSectorNotFound),
                    "a file fails only as a read fault or a sector not found");
-        FUZZ_CHECK(!files->lastFault().empty() || r.failure.code == kSectorNotFound,
+        FUZZ_CHECK(!files->lastFault().empty() || r.failure.code == critical::kSectorNotFound,
                    "a read fault is told in words");
         break;
       }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/environment.h"
 #include "render/terminal_controls.h"
+#include "setup/environment.h"
 
 namespace intro {
 namespace {

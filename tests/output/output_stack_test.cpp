@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "capture/asciicast_output.h"
+#include "disk_source/disk_source.h"
 #include "support/temp_dir.h"
 
 namespace intro {
@@ -33,6 +34,20 @@ Options headlessOptions() {
   return options;
 }
 
+// The files of the test's current directory, as a run without -C plays them.
+OpenedDisk& hereDisk() {
+  static Result<std::unique_ptr<OpenedDisk>> here = OpenedDisk::open(std::nullopt);
+  return **here;
+}
+
+// Why the output names cannot be used, "" when they can.
+std::string outputNameError(const Options& options) {
+  const Result<void> checked = checkOutputNames(options);
+  if (checked) return "";
+  EXPECT_EQ(checked.failure().kind, Failure::Kind::usage);
+  return checked.failure().what;
+}
+
 struct Told {
   std::vector<std::string> lines;
   Tell tell() {
@@ -53,8 +68,9 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
   Options options = headlessOptions();
   options.record = (dir.path / "run.cast").string();
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
-  ASSERT_NE(stack, nullptr);
+  auto opened = OutputStack::open(options, noEnvironment(), hereDisk(), "", told.tell());
+  ASSERT_TRUE(opened) << opened.failure().what;
+  OutputStack* stack = opened->get();
   EXPECT_FALSE(stack->session());
   EXPECT_EQ(partFilesIn(dir.path).size(), 1u) << "made before the first frame";
   TextScreen screen;
@@ -76,7 +92,7 @@ TEST(OutputStack, HeadlessRecordingIsCompleteWithItsRestoreBeforeAHandOver) {
       << "the final screen is held before the restore";
   // A frame after the hand-over point is not recorded.
   stack->present(TextScreen(), FrameKind::final);
-  EXPECT_EQ(stack->finish(IntroOutcome{}), 0);
+  EXPECT_EQ(stack->finish(IntroOutcome{}, ModuleHost{}), 0);
   EXPECT_EQ(slurp(*options.record), cast);
 }
 
@@ -85,10 +101,12 @@ TEST(OutputStack, AFileThatCannotBeMadeIsRefusedBeforeTheFirstFrame) {
   Options options = headlessOptions();
   options.screenshots = {(dir.path / "missing" / "shot.txt").string()};
   Told told;
-  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
-  ASSERT_EQ(told.lines.size(), 1u);
-  EXPECT_EQ(told.lines[0],
+  const auto opened = OutputStack::open(options, noEnvironment(), hereDisk(), "", told.tell());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().what,
             "cannot write screenshot " + options.screenshots[0] + ": No such file or directory");
+  EXPECT_EQ(opened.failure().kind, Failure::Kind::run);
+  EXPECT_TRUE(told.lines.empty()) << "the failure is the caller's to tell";
 }
 
 TEST(OutputStack, AFileThatFailsAtTheEndStopsTheHandOverAndIsToldOnce) {
@@ -96,12 +114,13 @@ TEST(OutputStack, AFileThatFailsAtTheEndStopsTheHandOverAndIsToldOnce) {
   Options options = headlessOptions();
   options.screenshots = {"/dev/full"};
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
-  ASSERT_NE(stack, nullptr);
+  auto opened = OutputStack::open(options, noEnvironment(), hereDisk(), "", told.tell());
+  ASSERT_TRUE(opened) << opened.failure().what;
+  OutputStack* stack = opened->get();
   stack->present(TextScreen(), FrameKind::final);
   EXPECT_FALSE(stack->readyToHandOver());
   EXPECT_TRUE(told.lines.empty()) << "told once the run has stopped";
-  EXPECT_EQ(stack->finish(IntroOutcome{}), kExitFailure);
+  EXPECT_EQ(stack->finish(IntroOutcome{}, ModuleHost{}), kExitFailure);
   ASSERT_EQ(told.lines.size(), 1u);
   EXPECT_EQ(told.lines[0], "cannot write screenshot /dev/full: No space left on device");
 }
@@ -138,15 +157,18 @@ TEST(OutputStack, ARunTimeErrorIsToldLastAndFailsTheRun) {
   Options options = headlessOptions();
   options.screenshots = {(dir.path / "shot.bin").string()};
   Told told;
-  auto stack = OutputStack::open(options, noEnvironment(), "", told.tell());
-  ASSERT_NE(stack, nullptr);
+  auto opened = OutputStack::open(options, noEnvironment(), hereDisk(), "", told.tell());
+  ASSERT_TRUE(opened) << opened.failure().what;
+  OutputStack* stack = opened->get();
   stack->present(TextScreen(), FrameKind::final);
   IntroOutcome outcome;
   outcome.end = IntroOutcome::End::fatalError;
   outcome.error = RunError{53, 0x1234};
-  EXPECT_EQ(stack->finish(outcome), kExitFailure);
-  ASSERT_EQ(told.lines.size(), 1u);
+  EXPECT_EQ(stack->finish(outcome, ModuleHost{}), kExitFailure);
+  ASSERT_EQ(told.lines.size(), 2u);
   EXPECT_NE(told.lines[0].find("53"), std::string::npos) << told.lines[0];
+  EXPECT_NE(told.lines[1].find("error 53"), std::string::npos)
+      << "what it means: " << told.lines[1];
   EXPECT_EQ(fs::file_size(options.screenshots[0]), 4000u);
 }
 
@@ -157,9 +179,10 @@ TEST(OutputStack, AMissingFontRefusesTheRunBeforeAnyFileIsMade) {
   options.font = (dir.path / "no-such-font.psf").string();
   options.record = (dir.path / "run.cast").string();
   Told told;
-  EXPECT_EQ(OutputStack::open(options, noEnvironment(), "", told.tell()), nullptr);
-  ASSERT_EQ(told.lines.size(), 1u);
-  EXPECT_EQ(told.lines[0].rfind("cannot make a PNG screenshot: ", 0), 0u) << told.lines[0];
+  const auto opened = OutputStack::open(options, noEnvironment(), hereDisk(), "", told.tell());
+  ASSERT_FALSE(opened);
+  EXPECT_EQ(opened.failure().what.rfind("cannot make a PNG screenshot: ", 0), 0u)
+      << opened.failure().what;
   EXPECT_TRUE(fs::is_empty(dir.path));
 }
 

@@ -1,16 +1,19 @@
 // The page's disks: a floppy image, or the members of an archive the page has unpacked
 // (its script reads ZIP's deflate with the browser's own DecompressionStream), read by
-// the same disk room as the native -C. The page puts bytes into the buffer intro_input
-// gives, then calls the function that reads them; texts come back as C strings.
+// the same disk room as the native -C: this adapter only hands the members over, the
+// disk room's rules (disk/archive_members.h) do the rest. The page puts bytes into the
+// buffer intro_input gives, then calls the function that reads them; texts come back as
+// C strings.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "disk/archive_members.h"
+#include "disk/disk_contents.h"
 #include "disk/disk_listing.h"
 #include "disk/fat_volume.h"
 #include "web/browser_run.h"
@@ -20,75 +23,43 @@
 namespace intro {
 namespace {
 
-constexpr int kFileNotFound = 2;
-constexpr int kAccessDenied = 5;
-
-// Members held in memory, by their path on the disk.
-struct Member {
-  DiskEntry entry;
-  std::optional<std::vector<std::uint8_t>> bytes;  // none: not unpacked by the page
-};
-
-class MemberDirectory final : public DiskFileSystem {
- public:
-  MemberDirectory(const std::vector<Member>& members, std::string path, std::string disk)
-      : members_(members), path_(std::move(path)), disk_(std::move(disk)) {}
-  OpenResult openForReading(std::string_view name) override {
-    for (const Member& m : members_) {
-      if (m.entry.directory != path_ || !sameDosName(m.entry.name, name)) continue;
-      if (m.entry.isDirectory) return {nullptr, IoFailure::os(kAccessDenied)};
-      if (!m.bytes) {
-        note()->fault = m.entry.name + ": " + m.entry.problem;
-        return {nullptr, IoFailure::os(kAccessDenied)};
-      }
-      return {std::make_unique<MemoryFile>(*m.bytes), {}};
-    }
-    return {nullptr, IoFailure::os(kFileNotFound)};
-  }
-
- private:
-  const std::vector<Member>& members_;
-  std::string path_;
-  std::string disk_;
-};
-
 struct PageDisk {
-  std::vector<Member> members;
-  std::vector<std::uint8_t> imageBytes;
-  std::unique_ptr<SpanImageBytes> image;
-  std::unique_ptr<FatVolume> volume;
-  std::unique_ptr<DiskFileSystem> files;
-  std::string where;
+  std::optional<ArchiveMembers> members;  // while the page hands them over
+  std::optional<PlayedDisk> played;
   std::string text;  // the listing, or why the disk cannot be played
 };
 
 PageDisk disk;
 
-void addDirectories(const std::string& directory) {
-  if (directory.empty()) return;
-  for (const Member& m : disk.members) {
-    if (m.entry.isDirectory && m.entry.path() == directory) return;
+// The reasons the page gives for a member it could not unpack, by their numbers.
+std::string pageProblem(int problem) {
+  switch (problem) {
+    case 1:
+      return "it is encrypted, and the page asks for no password";
+    case 2:
+      return "it is stored with a method the page does not read (PKZIP 1's Shrink, Reduce or "
+             "Implode, or another); unpack the archive with unzip and open the files";
+    case 3:
+      return "it is larger than the page unpacks";
+    default:
+      return {};
   }
-  const std::size_t slash = directory.rfind('/');
-  addDirectories(slash == std::string::npos ? "" : directory.substr(0, slash));
-  Member m;
-  m.entry.directory = slash == std::string::npos ? "" : directory.substr(0, slash);
-  m.entry.name = slash == std::string::npos ? directory : directory.substr(slash + 1);
-  m.entry.isDirectory = true;
-  disk.members.push_back(m);
 }
 
-bool choose(DiskSummary& summary, const std::string& name, auto&& at) {
-  const Result<std::string> chosen = chooseMagazineDirectory(summary.entries, {}, name);
-  if (!chosen) {
-    disk.text = chosen.failure().what;
-    return false;
+int play(Result<DiskContents> contents, const std::string& name) {
+  if (!contents) {
+    disk.text = contents.failure().what;
+    return 0;
   }
-  summary.magazineDirectory = *chosen;
-  disk.where = name + (chosen->empty() ? "" : ":/" + printableName(*chosen));
-  disk.files = at(*chosen);
-  disk.text = formatListing(summary);
-  return true;
+  Result<PlayedDisk> played = playDisk(std::move(*contents), name, std::nullopt);
+  if (!played) {
+    disk.text = played.failure().what;
+    return 0;
+  }
+  played->summary.sha256 = "see the browser's own tools";
+  disk.text = formatListing(played->summary);
+  disk.played = std::move(*played);
+  return 1;
 }
 
 }  // namespace
@@ -105,96 +76,62 @@ void intro_disk_reset() {
 // A member: the input holds its name (nameSize bytes) and then its bytes (dataSize, when
 // `unpacked`); `size` is its size in the archive, `date` and `time` its DOS stamp, and
 // `problem` (when not 0) says the page could not unpack it: 1 encrypted, 2 a method it
-// does not read, 3 larger than it unpacks. 0 when its name climbs out of the archive or
-// is there twice.
+// does not read, 3 larger than it unpacks. 0 when the archive cannot be played
+// (intro_disk_text says why).
 int intro_disk_member(std::uint32_t nameSize, std::uint32_t dataSize, double size, int date,
                       int time, int unpacked, int problem) {
   const std::span<const std::uint8_t> in = pageInput();
   if (nameSize > in.size() || dataSize > in.size() - nameSize) return 0;
-  const std::string raw(reinterpret_cast<const char*>(in.data()), nameSize);
-  const std::string path = archiveMemberPath(raw);
-  if (path.empty()) {
-    disk.text = "its member " + printableName(raw) + " names a place outside the archive";
+  ArchiveMember member;
+  member.name.assign(reinterpret_cast<const char*>(in.data()), nameSize);
+  const bool isDirectory =
+      !member.name.empty() && (member.name.back() == '/' || member.name.back() == '\\');
+  member.kind = isDirectory ? ArchiveMember::Kind::directory : ArchiveMember::Kind::file;
+  member.size = static_cast<std::uint64_t>(size);
+  member.stamp = {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
+  member.problem = pageProblem(problem);
+  const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(
+      in.begin() + nameSize, in.begin() + nameSize + (unpacked ? dataSize : 0));
+  member.open = [bytes, unpacked](const MemberFault& fault) -> FileSystem::OpenResult {
+    if (!unpacked) {
+      fault("the page unpacks only the files the intro reads");
+      return {nullptr, IoFailure::os(dos::kAccessDenied)};
+    }
+    return {std::make_unique<MemoryFile>(*bytes), {}};
+  };
+  if (!disk.members) disk.members.emplace();
+  if (Result<void> added = disk.members->add(std::move(member)); !added) {
+    disk.text = added.failure().what;
     return 0;
   }
-  const bool isDirectory = raw.back() == '/' || raw.back() == '\\';
-  for (const Member& m : disk.members) {
-    if (sameDosName(m.entry.path(), path) && !(isDirectory && m.entry.isDirectory)) {
-      disk.text = "it holds two members named " + printableName(path) +
-                  " (ignoring case), and a DOS disk holds one";
-      return 0;
-    }
-  }
-  const std::size_t slash = path.rfind('/');
-  addDirectories(slash == std::string::npos ? "" : path.substr(0, slash));
-  Member m;
-  m.entry.directory = slash == std::string::npos ? "" : path.substr(0, slash);
-  m.entry.name = slash == std::string::npos ? path : path.substr(slash + 1);
-  m.entry.isDirectory = isDirectory;
-  m.entry.size = static_cast<std::uint64_t>(size);
-  m.entry.stamp = {static_cast<std::uint16_t>(date), static_cast<std::uint16_t>(time)};
-  static constexpr const char* kProblems[] = {
-      "", "it is encrypted, and the page asks for no password",
-      ("it is stored with a method the page does not read (PKZIP 1's Shrink, Reduce or "
-       "Implode, or another); unpack the archive with unzip and open the files"),
-      "it is larger than the page unpacks"};
-  if (problem > 0 && problem < 4) m.entry.problem = kProblems[problem];
-  if (unpacked && !isDirectory)
-    m.bytes.emplace(in.begin() + nameSize, in.begin() + nameSize + dataSize);
-  for (Member& known : disk.members) {
-    if (isDirectory && known.entry.isDirectory && known.entry.path() == path) {
-      known.entry.stamp = m.entry.stamp;
-      return 1;
-    }
-  }
-  disk.members.push_back(std::move(m));
   return 1;
 }
 
-// Plays the members put so far, as the archive named by the input; 0 when they cannot be
-// played (intro_disk_text says why).
+// Plays the members put so far, as the archive named by the input: the archive of one
+// image as that image. 0 when they cannot be played (intro_disk_text says why).
 int intro_disk_use_members(std::uint32_t size) {
   const std::string name = printableName(pageText(size));
-  DiskSummary summary;
-  summary.path = name;
-  summary.kind = "ZIP";
-  summary.sha256 = "see the browser's own tools";
-  for (const Member& m : disk.members) summary.entries.push_back(m.entry);
-  return choose(summary, name,
-                [](const std::string& d) {
-                  return std::make_unique<MemberDirectory>(disk.members, d, disk.where);
-                })
-             ? 1
-             : 0;
+  ArchiveMembers members = disk.members ? std::move(*disk.members) : ArchiveMembers();
+  disk.members.reset();
+  return play(std::move(members).contents("ZIP"), name);
 }
 
-// The input is a name (nameSize bytes), then the bytes of a floppy image; `inArchive`
-// names the archive kind it came in, when it did. 0 when it is no FAT volume.
-int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size, int inZip) {
+// The input is a name (nameSize bytes), then the bytes of a floppy image. 0 when it is no
+// FAT volume.
+int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
   const std::span<const std::uint8_t> in = pageInput();
   if (nameSize > in.size() || size > in.size() - nameSize) return 0;
   const std::string name =
       printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
-  disk.imageBytes.assign(in.begin() + nameSize, in.begin() + nameSize + size);
-  disk.image = std::make_unique<SpanImageBytes>(disk.imageBytes);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*disk.image);
+  auto held = std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
+                                                          in.begin() + nameSize + size);
+  auto bytes = std::make_unique<SpanImageBytes>(*held);
+  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
   if (!volume) {
     disk.text = volume.failure().what;
     return 0;
   }
-  disk.volume = std::move(*volume);
-  const FatGeometry& g = disk.volume->geometry();
-  DiskSummary summary;
-  summary.path = name;
-  summary.kind =
-      g.kindName() +
-      (g.fromSize ? ", BPB missing or wrong: geometry taken from the size" : ", BPB as found") +
-      (inZip ? ", in ZIP" : "");
-  summary.label = disk.volume->label();
-  summary.sha256 = "see the browser's own tools";
-  summary.entries = disk.volume->entries();
-  return choose(summary, name, [](const std::string& d) { return disk.volume->directory(d); }) ? 1
-                                                                                               : 0;
+  return play(imageContents(std::move(bytes), std::move(*volume), {}, held), name);
 }
 
 // The listing of the disk in use, or why it cannot be played.
@@ -204,20 +141,14 @@ const char* intro_disk_text() {
 
 // Runs the intro on the disk in use; the number of frames, 0 without a disk.
 int intro_run_disk() {
-  if (!disk.files) return 0;
-  return runPage(runInBrowser(*disk.files, pageDisplayKind()));
+  if (!disk.played) return 0;
+  return runPage(runInBrowser(*disk.played->files, pageDisplayKind()));
 }
 
 // After a run that failed on the disk's own fault: "R2.ASC in issue.img: why", else "".
 const char* intro_disk_fault() {
   static std::string line;
-  line.clear();
-  if (disk.files && !disk.files->lastFault().empty()) {
-    const std::string& fault = disk.files->lastFault();
-    const std::size_t colon = fault.find(": ");
-    line = printableName(fault.substr(0, colon)) + " in " + disk.where +
-           (colon == std::string::npos ? "" : fault.substr(colon));
-  }
+  line = disk.played ? faultLine(*disk.played) : std::string();
   return line.c_str();
 }
 

@@ -10,8 +10,6 @@
 namespace intro {
 namespace {
 
-constexpr int kFileNotFound = 2;
-
 std::string upperCase(std::string_view name) {
   std::string out(name);
   for (char& c : out) {
@@ -28,7 +26,7 @@ void MemoryDisk::put(std::string_view name, std::vector<std::uint8_t> bytes) {
 
 FileSystem::OpenResult MemoryDisk::openForReading(std::string_view name) {
   const auto it = files_.find(upperCase(name));
-  if (it == files_.end()) return {nullptr, IoFailure::os(kFileNotFound)};
+  if (it == files_.end()) return {nullptr, IoFailure::os(dos::kFileNotFound)};
   return {std::make_unique<MemoryFile>(it->second), {}};
 }
 

@@ -1,9 +1,9 @@
 // Disks for the page: a floppy image, a ZIP of a disk's files, or a ZIP of its image
 // (.imz), read by the same C++ disk room as the native `intro -C`. The module mounts
 // images itself; of a ZIP this script reads the directory and unpacks the members the
-// intro opens (R2.ASC and MAIN.TBC, or the one image) with the browser's own
-// DecompressionStream('deflate-raw'), so the page needs no decoder of its own; every
-// member's CRC-32 is checked. The disk's listing is set as text. The module has the disk
+// intro opens (R2.ASC and MAIN.TBC, or the one file that may be an image) with the
+// browser's own DecompressionStream('deflate-raw'), so the page needs no decoder of its
+// own; every member's CRC-32 is checked. The disk's listing is set as text. The module has the disk
 // functions only when built with INTRO_WEB_DISKS; without them this script does nothing.
 'use strict';
 
@@ -139,29 +139,22 @@
     return { refused: `${label} cannot be played: ${why ?? cString(page.wasm, page.wasm.intro_disk_text())}` };
   }
 
-  function tryImage(page, name, bytes, inZip) {
+  function tryImage(page, name, bytes) {
     const [nameLength] = putAll(page, name, bytes);
-    return page.wasm.intro_disk_use_image(nameLength, bytes.length, inZip ? 1 : 0) === 1;
+    return page.wasm.intro_disk_use_image(nameLength, bytes.length) === 1;
   }
 
   async function openZip(page, bytes, label, name) {
     const { members, refused: damaged } = zipDirectory(bytes);
     if (damaged) return refused(page, label, damaged);
+    // The one file of a ZIP that holds nothing else may be its image (an .imz): the
+    // module's rules decide, so it is unpacked too.
     const files = members.filter((m) => !/[/\\]$/.test(new TextDecoder('latin1').decode(m.name)));
-    const names = files.map((m) => lastPart(new TextDecoder('latin1').decode(m.name)));
-    // A ZIP of one image (an .imz) and no article is played as that image.
-    if (files.length === 1 && names[0] !== 'R2.ASC' && !problemOf(files[0])) {
-      try {
-        if (tryImage(page, name, await unpack(bytes, files[0]), true)) return played(page, label);
-      } catch (error) {
-        return refused(page, label, `${names[0]}: ${error.message}`);
-      }
-    }
     page.wasm.intro_disk_reset();
     for (const m of members) {
       const part = lastPart(new TextDecoder('latin1').decode(m.name));
       const problem = problemOf(m);
-      const wanted = !problem && (part === 'R2.ASC' || part === 'MAIN.TBC');
+      const wanted = !problem && (part === 'R2.ASC' || part === 'MAIN.TBC' || files.length === 1);
       let data = new Uint8Array(0);
       if (wanted) {
         try {
@@ -195,7 +188,7 @@
     const name = new TextEncoder().encode(label);
     page.wasm.intro_disk_reset();
     if (isZip) return openZip(page, bytes, label, name);
-    return tryImage(page, name, bytes, false) ? played(page, label) : null;
+    return tryImage(page, name, bytes) ? played(page, label) : null;
   }
 
   let listing = null;

@@ -1,9 +1,4 @@
-#include "host/environment.h"
-
-#include <unistd.h>
-
-#include <climits>
-#include <cstdlib>
+#include "setup/environment.h"
 
 namespace intro {
 namespace {
@@ -26,14 +21,6 @@ bool terminalHasNoColours(const EnvLookup& env) {
 
 TerminalControls chooseTerminalControls(const EnvLookup& env) {
   return profileOf(env).controls;
-}
-
-EnvLookup processEnvironment() {
-  return [](std::string_view name) -> std::optional<std::string> {
-    const char* v = std::getenv(std::string(name).c_str());
-    if (!v) return std::nullopt;
-    return std::string(v);
-  };
 }
 
 bool terminalIsDumb(const EnvLookup& env) {

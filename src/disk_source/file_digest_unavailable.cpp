@@ -1,4 +1,4 @@
-#include "host/file_digest.h"
+#include "disk_source/file_digest.h"
 
 namespace intro {
 

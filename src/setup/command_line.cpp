@@ -1,4 +1,4 @@
-#include "host/command_line.h"
+#include "setup/command_line.h"
 
 #include <string_view>
 
@@ -222,7 +222,7 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments) {
     if (arg == "--") {
       // The intro itself takes no arguments, so nothing may follow.
       if (i + 1 < arguments.size())
-        return Failure{"unexpected argument '" + arguments[i + 1] + "'"};
+        return Failure::usage("unexpected argument '" + arguments[i + 1] + "'");
       break;
     }
     std::optional<std::string> inlineValue;
@@ -238,20 +238,20 @@ Result<Options> parseCommandLine(const std::vector<std::string>& arguments) {
     }
     const OptionRow* row = findOption(arg);
     if (!row) {
-      return Failure{arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg
-                                                     : "unexpected argument '" + arg + "'"};
+      return Failure::usage(arg.size() > 1 && arg[0] == '-' ? "unknown option " + arg
+                                                            : "unexpected argument '" + arg + "'");
     }
     const bool takesValue = !row->valueName.empty();
-    if (inlineValue && !takesValue) return Failure{"option " + arg + " takes no value"};
+    if (inlineValue && !takesValue) return Failure::usage("option " + arg + " takes no value");
     std::string value;
     if (inlineValue) {
       value = *inlineValue;
     } else if (takesValue) {
-      if (i + 1 >= arguments.size()) return Failure{"option " + arg + " needs a value"};
+      if (i + 1 >= arguments.size()) return Failure::usage("option " + arg + " needs a value");
       value = arguments[++i];
     }
     if (std::string refusal = row->apply(options, value); !refusal.empty()) {
-      return Failure{std::move(refusal)};
+      return Failure::usage(std::move(refusal));
     }
   }
   return options;

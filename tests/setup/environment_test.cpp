@@ -1,4 +1,4 @@
-#include "host/environment.h"
+#include "setup/environment.h"
 
 #include <gtest/gtest.h>
 

@@ -9,16 +9,16 @@
 #include <string>
 #include <string_view>
 
-#include "host/terminal_profile.h"
 #include "render/frame_renderer.h"
 #include "render/palette.h"
 #include "runtime/display_kind.h"
+#include "setup/terminal_profile.h"
 
 namespace intro {
 
+// The value of an environment variable, or none where it is unset; the process's own is
+// host/machine.h's processEnvironment().
 using EnvLookup = std::function<std::optional<std::string>(std::string_view)>;
-
-EnvLookup processEnvironment();
 
 // A terminal that shows no colour: TERM unset, empty or "dumb", a DEC video terminal
 // without colour (vt52, vt100, vt102, vt220, vt320, vt420, vt510 and their variants such

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "host/archive_disk.h"
+#include "disk_source/archive_disk.h"
 
 namespace intro {
 
@@ -27,11 +27,11 @@ bool looksLikeArchive(const std::string& path) {
          starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
 }
 
-Result<std::unique_ptr<ArchiveDisk>> openArchiveInMemory(std::span<const std::uint8_t>) {
-  return openArchive({});
+Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t>) {
+  return readArchive({});
 }
 
-Result<std::unique_ptr<ArchiveDisk>> openArchive(const std::string&) {
+Result<DiskContents> readArchive(const std::string&) {
   return Failure{
       "this intro was built without libarchive (Debian: libarchive-dev), which reads "
       "archives; unpack it and give -C the directory"};

@@ -1,4 +1,4 @@
-#include "host/terminal_profile.h"
+#include "setup/terminal_profile.h"
 
 namespace intro {
 namespace {
@@ -87,11 +87,22 @@ constexpr EntryException kExceptions[] = {
      "erases characters (ECH) and lines in the current background, as xterm does"},
 };
 
+// ANSI's CUP as a terminfo entry writes it: the row and the column, counted from 1.
+std::string ansiCursorAddress() {
+  return std::string(control::kCsi) + "%i%p1%d" + control::kParameterSeparator + "%p2%d" +
+         control::kCursorPosition;
+}
+
+// SGR 24, which ends an underline alone.
+std::string underlineOff() {
+  return std::string(control::kCsi) + "24" + control::kGraphicRendition;
+}
+
 TerminalProfile profileOfEntry(std::string_view term, const TerminfoEntry& entry) {
   TerminalProfile profile;
   // Every frame is positioned with ANSI's CUP; a terminal without it (vt52) cannot be
   // drawn on.
-  profile.canDraw = has(entry.cursorAddress, "\x1b[%i%p1%d;%p2%dH");
+  profile.canDraw = has(entry.cursorAddress, ansiCursorAddress());
   const int colors = entry.colors.value_or(0);
   profile.hasColours = colors >= 8;
   profile.depth = entry.directColour || colors >= 0x1000000 ? ColorDepth::truecolor
@@ -104,9 +115,9 @@ TerminalProfile profileOfEntry(std::string_view term, const TerminfoEntry& entry
   controls.eraseCharacters = has(entry.eraseChars, "X");
   // An entry that ends an underline alone ends every rendition alone (SGR 22 to 27);
   // one that ends it with a reset has no such codes.
-  controls.renditionOff = is(entry.underlineOff, "\x1b[24m");
-  controls.cursorVisibility = has(entry.cursorInvisible, "\x1b[?25l");
-  controls.alternateScreen = has(entry.enterCaMode, "\x1b[?1049h");
+  controls.renditionOff = is(entry.underlineOff, underlineOff());
+  controls.cursorVisibility = has(entry.cursorInvisible, control::kCursorHidden);
+  controls.alternateScreen = has(entry.enterCaMode, control::kAlternateScreenOn);
   for (const EntryException& exception : kExceptions) {
     if (!matches(exception.term, term)) continue;
     if (exception.depth && profile.hasColours) profile.depth = *exception.depth;

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "host/file_digest.h"
+#include "disk_source/file_digest.h"
 
 namespace intro {
 

@@ -1,4 +1,4 @@
-#include "host/message_lines.h"
+#include "setup/message_lines.h"
 
 #include <gtest/gtest.h>
 

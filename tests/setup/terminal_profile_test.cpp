@@ -1,4 +1,4 @@
-#include "host/terminal_profile.h"
+#include "setup/terminal_profile.h"
 
 #include <gtest/gtest.h>
 

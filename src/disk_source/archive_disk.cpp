@@ -1,0 +1,218 @@
+#include "disk_source/archive_disk.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <span>
+
+#include "disk/archive_members.h"
+#include "disk_source/disk_source.h"
+
+namespace intro {
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+
+struct ArchiveCloser {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// The archive's bytes: a file by its name, or bytes held in memory.
+struct ArchiveSource {
+  std::string path;
+  std::span<const std::uint8_t> bytes;
+  std::string name;  // as the messages name it
+};
+
+// Only the formats a magazine came in, and only filters the library runs itself: never
+// one that names files of this machine (mtree) or starts another program.
+ArchivePtr openReader(const ArchiveSource& source) {
+  ArchivePtr a(archive_read_new());
+  if (!a) return nullptr;
+  archive_read_support_format_zip(a.get());
+  archive_read_support_format_7zip(a.get());
+  archive_read_support_format_rar(a.get());
+  archive_read_support_format_rar5(a.get());
+  archive_read_support_format_lha(a.get());
+  archive_read_support_format_tar(a.get());
+  archive_read_support_format_iso9660(a.get());
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_filter_bzip2(a.get());
+  archive_read_support_filter_xz(a.get());
+  const int opened =
+      source.path.empty()
+          ? archive_read_open_memory(a.get(), source.bytes.data(), source.bytes.size())
+          : archive_read_open_filename(a.get(), source.path.c_str(), kBlock);
+  if (opened != ARCHIVE_OK) return nullptr;
+  return a;
+}
+
+std::string errorOf(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "the archive library gave no reason";
+}
+
+std::string formatNameOf(int format) {
+  switch (format & ARCHIVE_FORMAT_BASE_MASK) {
+    case ARCHIVE_FORMAT_ZIP:
+      return "ZIP";
+    case ARCHIVE_FORMAT_7ZIP:
+      return "7-Zip";
+    case ARCHIVE_FORMAT_RAR:
+    case ARCHIVE_FORMAT_RAR_V5:
+      return "RAR";
+    case ARCHIVE_FORMAT_LHA:
+      return "LHA";
+    case ARCHIVE_FORMAT_TAR:
+      return "tar";
+    case ARCHIVE_FORMAT_ISO9660:
+      return "ISO 9660";
+    default:
+      return "archive";
+  }
+}
+
+// The reason a member cannot be decompressed, with what to do where one is known.
+std::string decompressionFault(const std::string& message, const std::string& archiveName) {
+  for (const char* method : {"shrinking", "reduced", "imploded"}) {
+    if (message.find(method) != std::string::npos) {
+      std::string fault = "it is stored with a PKZIP 1 method the archive library cannot read (";
+      fault.append(message).append("); unpack the archive with unzip (unzip ").append(archiveName);
+      fault += " -d DIR), which reads PKZIP 1's Shrink, Reduce and Implode, and give -C DIR";
+      return fault;
+    }
+  }
+  return "it cannot be decompressed (" + message + "); the archive is damaged";
+}
+
+class ArchiveMemberFile final : public InputFile {
+ public:
+  ArchiveMemberFile(ArchivePtr a, MemberFault fault, std::string archiveName)
+      : a_(std::move(a)), fault_(std::move(fault)), archiveName_(std::move(archiveName)) {}
+
+  // The first bytes, read at the open, so that a member that cannot be decompressed
+  // fails there and no part of it is ever used.
+  IoFailure prefetch() {
+    const la_ssize_t n = archive_read_data(a_.get(), first_.data(), first_.size());
+    if (n < 0) return fault();
+    firstBytes_ = static_cast<std::size_t>(n);
+    return {};
+  }
+
+  ReadResult read(std::span<std::uint8_t> into) override {
+    if (firstAt_ < firstBytes_) {
+      const std::size_t n = std::min(into.size(), firstBytes_ - firstAt_);
+      std::copy_n(first_.begin() + static_cast<std::ptrdiff_t>(firstAt_), n, into.begin());
+      firstAt_ += n;
+      return {n, {}};
+    }
+    const la_ssize_t n = archive_read_data(a_.get(), into.data(), into.size());
+    if (n < 0) return {0, fault()};
+    return {static_cast<std::size_t>(n), {}};
+  }
+
+ private:
+  IoFailure fault() {
+    fault_(decompressionFault(errorOf(a_.get()), archiveName_));
+    return IoFailure::critical(critical::kDataError);
+  }
+
+  ArchivePtr a_;
+  MemberFault fault_;
+  std::string archiveName_;
+  std::array<std::uint8_t, 4096> first_{};
+  std::size_t firstBytes_ = 0;
+  std::size_t firstAt_ = 0;
+};
+
+// The member at `index` among the archive's headers, read up to its data.
+FileSystem::OpenResult openMember(const std::shared_ptr<const ArchiveSource>& source,
+                                  std::size_t index, const MemberFault& fault) {
+  ArchivePtr a = openReader(*source);
+  archive_entry* header = nullptr;
+  for (std::size_t i = 0; a && i <= index; ++i) {
+    if (archive_read_next_header(a.get(), &header) < ARCHIVE_WARN) a.reset();
+  }
+  if (!a) {
+    fault("the archive changed or is damaged");
+    return {nullptr, IoFailure::critical(critical::kDataError)};
+  }
+  auto file = std::make_unique<ArchiveMemberFile>(std::move(a), fault, source->name);
+  if (const IoFailure failure = file->prefetch()) return {nullptr, failure};
+  return {std::move(file), {}};
+}
+
+ArchiveMember::Kind kindOf(archive_entry* header) {
+  const mode_t type = archive_entry_filetype(header);
+  if (type == AE_IFDIR) return ArchiveMember::Kind::directory;
+  if (type == AE_IFLNK || archive_entry_hardlink(header) != nullptr) {
+    return ArchiveMember::Kind::link;
+  }
+  return type == AE_IFREG ? ArchiveMember::Kind::file : ArchiveMember::Kind::device;
+}
+
+ArchiveMember memberOf(archive_entry* header) {
+  ArchiveMember member;
+  const char* raw = archive_entry_pathname(header);
+  member.name = raw ? raw : "";
+  member.kind = kindOf(header);
+  if (archive_entry_size_is_set(header)) {
+    member.size = static_cast<std::uint64_t>(archive_entry_size(header));
+  }
+  member.stamp = dosStampOf(archive_entry_mtime(header));
+  if (archive_entry_is_encrypted(header)) {
+    member.problem =
+        "it is encrypted, and the intro asks for no password; unpack the archive with its "
+        "password and give -C the directory";
+  }
+  return member;
+}
+
+Result<DiskContents> read(ArchiveSource given) {
+  auto source = std::make_shared<const ArchiveSource>(std::move(given));
+  ArchivePtr a = openReader(*source);
+  if (!a) return Failure{"it cannot be opened as an archive"};
+  ArchiveMembers members;
+  archive_entry* header = nullptr;
+  std::string format;
+  for (std::size_t index = 0;; ++index) {
+    const int status = archive_read_next_header(a.get(), &header);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) return Failure{"the archive is damaged (" + errorOf(a.get()) + ")"};
+    if (index == 0) format = formatNameOf(archive_format(a.get()));
+    ArchiveMember member = memberOf(header);
+    member.open = [source, index](const MemberFault& fault) {
+      return openMember(source, index, fault);
+    };
+    if (Result<void> added = members.add(std::move(member)); !added) return added.failure();
+    archive_read_data_skip(a.get());
+  }
+  if (format.empty()) format = formatNameOf(archive_format(a.get()));
+  // The openers hold the source, and the contents hold them.
+  return std::move(members).contents(format);
+}
+
+}  // namespace
+
+bool looksLikeArchive(const std::string& path) {
+  ArchivePtr a = openReader({path, {}, {}});
+  if (!a) return false;
+  archive_entry* header = nullptr;
+  const int status = archive_read_next_header(a.get(), &header);
+  // A format was chosen: an archive, damaged or not.
+  return status >= ARCHIVE_WARN || archive_format(a.get()) != 0;
+}
+
+Result<DiskContents> readArchive(const std::string& path) {
+  return read({path, {}, printableName(path)});
+}
+
+Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t> bytes) {
+  return read({{}, bytes, "the archive"});
+}
+
+}  // namespace intro
