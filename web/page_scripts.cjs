@@ -22,20 +22,16 @@ function fail(line, why) {
 
 const text = fs.readFileSync(source, 'utf8');
 const classic = kind === 'classic';
+const options = { ecmaVersion: classic ? 5 : 2022, sourceType: classic ? 'script' : 'module', locations: true };
 const comments = [];
-const templates = [];
+const tokens = [];
 let ast;
 try {
-  ast = acorn.parse(text, {
-    ecmaVersion: classic ? 5 : 2022,
-    sourceType: classic ? 'script' : 'module',
-    locations: true,
-    onComment: comments,
-    onToken: (token) => token.type === acorn.tokTypes.template && templates.push(token),
-  });
+  ast = acorn.parse(text, { ...options, onComment: comments, onToken: tokens });
 } catch (error) {
   fail(error.loc?.line ?? 1, error.message);
 }
+const templates = tokens.filter((token) => token.type === acorn.tokTypes.template);
 
 const lines = text.split('\n');
 if (lines.length - 1 > MAX_FILE_LINES) fail(1, `${lines.length - 1} lines, more than ${MAX_FILE_LINES}`);
@@ -50,7 +46,9 @@ walk.full(ast, (node) => {
 });
 
 // Comments become blanks, so that every offset stays where it was; then each line is
-// trimmed and empty lines dropped, except within a template literal, whose text it is.
+// trimmed, empty lines dropped, and a line that ends a statement or opens a block or a
+// list joined to the next, where the line break means nothing; all of it except within
+// a template literal, whose text it is.
 const chars = text.split('');
 for (const { start, end } of comments) {
   for (let i = start; i < end; i += 1) if (chars[i] !== '\n') chars[i] = ' ';
@@ -62,8 +60,17 @@ for (const line of chars.join('').split('\n')) {
   const end = at + line.length;
   const left = within(at) ? line : line.trimStart();
   const both = within(end) ? left : left.trimEnd();
-  if (both || within(at)) kept.push(both);
+  if (both || within(at)) kept.push(both, within(end) || !/[;{,]$/.test(both) ? '\n' : '');
   at = end + 1;
 }
-fs.writeFileSync(`${out}.part`, `${kept.join('\n')}\n`);
+const shipped = kept.join('').replace(/\n?$/, '\n');
+// What ships is the same program: the same tokens in the same order.
+const shippedTokens = [];
+acorn.parse(shipped, { ...options, onToken: shippedTokens });
+const word = (t) => `${t.type.label} ${t.value instanceof Object ? `/${t.value.pattern}/${t.value.flags}` : t.value}`;
+const same = (a, b) => word(a) === word(b);
+if (shippedTokens.length !== tokens.length || !tokens.every((t, i) => same(t, shippedTokens[i]))) {
+  fail(1, 'the shipped script would not be the same program');
+}
+fs.writeFileSync(`${out}.part`, shipped);
 fs.renameSync(`${out}.part`, out);
