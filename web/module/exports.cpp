@@ -13,6 +13,7 @@
 #include "raster/psf_font.h"
 #include "raster/vga_raster.h"
 #include "render/palette.h"
+#include "runtime/clock.h"
 #include "runtime/fatal_report.h"
 #include "steps/article_shape.h"
 #include "steps/error_explanation.h"
@@ -116,6 +117,11 @@ int intro_run(std::int32_t size) {
 std::uint32_t intro_frame_tick(int index) {
   const RecordedFrame* frame = frameAt(index);
   return frame ? frame->tick : 0;
+}
+
+// When frame `index` is due, in milliseconds from the start of the run.
+double intro_frame_due_ms(int index) {
+  return intro_frame_tick(index) * 1000.0 / kTicksPerSecond;
 }
 
 int intro_frame_blinks(int index) {

@@ -8,7 +8,7 @@ export const HEIGHT = 400;
 // The module's exports once it is loaded; null before, and after a failed load.
 export let wasm = null;
 
-export async function fetchOk(url) {
+async function fetchOk(url) {
   const response = await fetch(url, { credentials: 'same-origin' });
   if (!response.ok) throw new Error(`${url}: the server answered ${response.status}`);
   return response;
@@ -41,7 +41,7 @@ export function cString(at) {
 }
 
 // A copy of `size` bytes of the module's memory at `at`.
-export const bytesAt = (at, size) => new Uint8Array(wasm.memory.buffer, at, size).slice();
+const bytesAt = (at, size) => new Uint8Array(wasm.memory.buffer, at, size).slice();
 
 export async function loadModule() {
   const imports = {

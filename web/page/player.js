@@ -6,7 +6,6 @@ import { cString, frameFile, put, putText, wasm } from './binding.js';
 import { draw } from './screen.js';
 import { finish, say, setState } from './status.js';
 
-const TICKS_PER_SECOND = 1193180 / 65536;
 // A VGA blinks with a period of 32 frames of its 70 Hz refresh, the characters shown in
 // the first half, as the .html screenshot does it.
 const BLINK_HALF_PERIOD_MS = 457 / 2;
@@ -85,8 +84,9 @@ function runOf(article, count) {
     advice: cString(wasm.intro_article_advice()),
   };
   for (let i = 0; i < count; i += 1) {
-    const tick = wasm.intro_frame_tick(i);
-    run.frames.push({ tick, dueMs: tick * 1000 / TICKS_PER_SECOND, blinks: wasm.intro_frame_blinks(i) === 1 });
+    run.frames.push({
+      tick: wasm.intro_frame_tick(i), dueMs: wasm.intro_frame_due_ms(i), blinks: wasm.intro_frame_blinks(i) === 1,
+    });
   }
   return run;
 }
