@@ -1,7 +1,7 @@
 // The page and the terminal say the same of every error: a run that fails on the page
 // shows, after the report, the very meaning the native program writes for the same
 // article, and the errors no article can raise (out of memory, out of string space, a
-// text too long) mean on the page what they mean in the terminal.
+// text too long) mean in the page's module what they mean in the terminal.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -83,9 +83,21 @@ test('errors no article raises mean the same on the page and in the terminal', a
   try {
     await page.goto(server.url);
     await waitForEnd(page);
+    // The page's own module, asked as the page asks it when a run fails.
     const onPage = await page.evaluate(async (asked, at, dir) => {
-      const { errorMeaning } = await import('./binding.js');
-      return asked.map((n) => errorMeaning(n, Number(at), dir));
+      const imports = { env: { emscripten_notify_memory_growth() {} }, wasi_snapshot_preview1: { proc_exit() {} } };
+      const { instance } = await WebAssembly.instantiate(await (await fetch('intro.wasm')).arrayBuffer(), imports);
+      const wasm = instance.exports;
+      wasm._initialize();
+      const text = (ptr) => {
+        const memory = new Uint8Array(wasm.memory.buffer);
+        return new TextDecoder('latin1').decode(memory.subarray(ptr, memory.indexOf(0, ptr)));
+      };
+      return asked.map((n) => {
+        const where = new TextEncoder().encode(dir);
+        new Uint8Array(wasm.memory.buffer, wasm.intro_input(where.length), where.length).set(where);
+        return text(wasm.intro_error_meaning(n, Number(at), where.length));
+      });
     }, numbers, position, where);
     assert.deepEqual(onPage, terminal);
     assert.match(onPage[3], /^a text grew longer than 32767 bytes while reading the article; /);

@@ -58,10 +58,10 @@ export function linkFullPage() {
 
 // The address for what is shown (`kind` null for the page's own display kind); other
 // parameters are left as they are.
-export function updateAddress({ article, kind, tube }) {
+export function updateAddress({ address, kind, tube }) {
   const next = new URLSearchParams(location.search);
   const set = (name, value) => (value ? next.set(name, value) : next.delete(name));
-  set('article', article);
+  set('article', address);
   set('display', kind);
   set('aspect', tube ? '4:3' : null);
   set('embed', embedded ? '1' : null);

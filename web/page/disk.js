@@ -114,7 +114,7 @@ function played(label) {
   };
 }
 
-function refused(label, why) {
+function cannotPlay(label, why) {
   return { refused: `${label} cannot be played: ${why ?? cString(wasm.intro_disk_text())}` };
 }
 
@@ -125,7 +125,7 @@ function tryImage(name, bytes, inZip) {
 
 async function openZip(bytes, label, name) {
   const { members, refused: damaged } = zipDirectory(bytes);
-  if (damaged) return refused(label, damaged);
+  if (damaged) return cannotPlay(label, damaged);
   const files = members.filter((m) => !/[/\\]$/.test(new TextDecoder('latin1').decode(m.name)));
   const names = files.map((m) => lastPart(new TextDecoder('latin1').decode(m.name)));
   // A ZIP of one image (an .imz) and no article is played as that image.
@@ -133,7 +133,7 @@ async function openZip(bytes, label, name) {
     try {
       if (tryImage(name, await unpack(bytes, files[0]), true)) return played(label);
     } catch (error) {
-      return refused(label, `${names[0]}: ${error.message}`);
+      return cannotPlay(label, `${names[0]}: ${error.message}`);
     }
   }
   wasm.intro_disk_reset();
@@ -146,17 +146,17 @@ async function openZip(bytes, label, name) {
       try {
         data = await unpack(bytes, m);
       } catch (error) {
-        return refused(label, `${part}: ${error.message}`);
+        return cannotPlay(label, `${part}: ${error.message}`);
       }
     }
     const [nameLength, dataLength] = put(m.name, data);
     if (!wasm.intro_disk_member(nameLength, dataLength, m.size, m.date, m.time,
       wanted ? 1 : 0, problem)) {
-      return refused(label);
+      return cannotPlay(label);
     }
   }
   put(name);
-  if (!wasm.intro_disk_use_members(name.length)) return refused(label);
+  if (!wasm.intro_disk_use_members(name.length)) return cannotPlay(label);
   return played(label);
 }
 

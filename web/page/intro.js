@@ -7,18 +7,19 @@ import { SAMPLE, embedded, fetchArticle, linkFullPage, params, updateAddress } f
 import { displayKinds, loadModule, wasm } from './binding.js';
 import { openDisk, showListing } from './disk.js';
 import { copyText, download } from './downloads.js';
-import { current, play as playRun } from './player.js';
+import { current, playArticle } from './player.js';
 import { fit, initScreen } from './screen.js';
-import { hideHandOver, say, setState } from './status.js';
+import { $, hideHandOver, say, setState } from './status.js';
 
 window.introStarted = true;
 
 // More than any article can be; a bigger file is refused before it is read.
 const MAX_ARTICLE_BYTES = 16 * 1024 * 1024;
-const $ = (id) => document.getElementById(id);
 
 let loading = null;
-let article = null;  // { bytes: Uint8Array or null, label, address (in ?article=), where }
+// The article or disk the page plays: { bytes: Uint8Array or null, label, address (in
+// ?article=), where }, or a disk (disk.js).
+let chosen = null;
 
 // The module and the article are asked for at once: the module compiles as it arrives.
 // ?disk= names a floppy image or a ZIP (disk.js), ?article= an article file.
@@ -29,25 +30,25 @@ const articlePromise = fetchArticle(asked ?? SAMPLE);
 // Where boot.js refuses, these fail unseen.
 modulePromise.catch(() => {});
 
-const tube = () => $('aspect').checked;
-const refit = () => fit($('stage'), tube(), embedded || Boolean(document.fullscreenElement));
+const tubeChecked = () => $('aspect').checked;
+const refit = () => fit($('stage'), tubeChecked(), embedded || Boolean(document.fullscreenElement));
 
 function showAddress() {
   const select = $('display');
-  updateAddress({ article: article?.address, kind: select.selectedIndex ? select.value : null, tube: tube() });
+  updateAddress({ address: chosen?.address, kind: select.selectedIndex ? select.value : null, tube: tubeChecked() });
 }
 
 function play() {
   if (!wasm) {
-    start();
+    reload();
     return;
   }
-  if (!article) return;
+  if (!chosen) return;
   hideHandOver();
   showAddress();
   const select = $('display');
-  showListing(article.listing);
-  playRun(article, select.value, select.selectedOptions[0].textContent);
+  showListing(chosen.listing);
+  playArticle(chosen, select.value, select.selectedOptions[0].textContent);
 }
 
 // A floppy image or a ZIP is played as a disk (disk.js); anything else as an article.
@@ -57,7 +58,7 @@ async function playBytes(bytes, label) {
     say(disk.refused, true);
     return;
   }
-  article = disk ?? { bytes, label, where: label };
+  chosen = disk ?? { bytes, label, where: label };
   play();
 }
 
@@ -87,14 +88,14 @@ async function addressArticle(pending) {
 }
 
 // Loads the module again after a failure, and plays what is there to play.
-async function start() {
+async function reload() {
   if (loading) return;
   setState('loading');
   say('Loading the title screen…');
   loading = loadModule();
   try {
     await loading;
-    if (!article) article = (await addressArticle(fetchArticle(asked ?? SAMPLE))).found;
+    if (!chosen) chosen = (await addressArticle(fetchArticle(asked ?? SAMPLE))).found;
   } catch (error) {
     say(`The intro could not be loaded: ${error.message}`, true);
     return;
@@ -160,15 +161,15 @@ const listed = (words) => `${words.slice(0, -1).join(', ')} or ${words.at(-1)}`;
 async function takeAddressArticle() {
   const { found, refused } = await addressArticle(articlePromise);
   // A file the visitor chose while the module was loading is theirs to keep.
-  if (!article && diskPath !== null && found.bytes) {
+  if (!chosen && diskPath !== null && found.bytes) {
     const disk = await openDisk(found.bytes, found.label);
     if (disk?.refused) {
       say(disk.refused, true);
       return false;
     }
-    article = disk ?? found;
+    chosen = disk ?? found;
   }
-  if (!article) article = found;
+  if (!chosen) chosen = found;
   if (refused) say(refused, true);
   return !refused;
 }

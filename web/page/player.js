@@ -93,7 +93,7 @@ function runOf(article, count) {
 
 // Runs `article` on display `kind` (`named` as the page names it); the first frame goes
 // on the canvas at once: tick 0 is now.
-export function play(article, kind, named) {
+export function playArticle(article, kind, named) {
   playing = null;
   if (!wasm.intro_set_display(putText(kind))) {
     say(`Unknown display kind "${kind}".`, true);

@@ -5,25 +5,25 @@ import { HEIGHT, WIDTH, pixelsOf } from './binding.js';
 // A 4:3 tube shows the 400 lines at the height 540 lines would have at this width.
 const TUBE_HEIGHT = 540;
 
-let canvas = null;
-let context = null;
+let screenCanvas = null;
+let screenContext = null;
 // In the 4:3 view the canvas holds the picture scaled, drawn from this one.
-let source = null;
+let drawnOn = null;
 
 export function initScreen() {
-  canvas = source = document.getElementById('screen');
-  context = canvas.getContext('2d');
-  return canvas;
+  screenCanvas = drawnOn = document.getElementById('screen');
+  screenContext = screenCanvas.getContext('2d');
+  return screenCanvas;
 }
 
 function present() {
-  if (source === canvas) return;
-  context.imageSmoothingEnabled = false;
-  context.drawImage(source, 0, 0, canvas.width, canvas.height);
+  if (drawnOn === screenCanvas) return;
+  screenContext.imageSmoothingEnabled = false;
+  screenContext.drawImage(drawnOn, 0, 0, screenCanvas.width, screenCanvas.height);
 }
 
 export function draw(frame, blinkHidden) {
-  source.getContext('2d').putImageData(pixelsOf(frame, blinkHidden), 0, 0);
+  drawnOn.getContext('2d').putImageData(pixelsOf(frame, blinkHidden), 0, 0);
   present();
 }
 
@@ -41,11 +41,11 @@ function scaleFor(room, ratio, tall) {
 const centred = (at, room, size, ratio) => `${Math.round((at + (room - size / ratio) / 2) * ratio) / ratio - at}px`;
 
 function place(box, room, picture, ratio, whole) {
-  canvas.style.maxWidth = 'none';
-  canvas.style.width = `${picture.width / ratio}px`;
-  canvas.style.height = `${picture.height / ratio}px`;
-  canvas.style.marginLeft = centred(box.left, room.width, picture.width, ratio);
-  canvas.style.marginTop = whole ? centred(box.top, room.height, picture.height, ratio) : '0';
+  screenCanvas.style.maxWidth = 'none';
+  screenCanvas.style.width = `${picture.width / ratio}px`;
+  screenCanvas.style.height = `${picture.height / ratio}px`;
+  screenCanvas.style.marginLeft = centred(box.left, room.width, picture.width, ratio);
+  screenCanvas.style.marginTop = whole ? centred(box.top, room.height, picture.height, ratio) : '0';
 }
 
 // The 4:3 canvas holds each row as a whole number of rows, one column per device pixel,
@@ -53,19 +53,19 @@ function place(box, room, picture, ratio, whole) {
 function backWith(tube, picture) {
   const backing = tube ? [picture.smaller ? WIDTH : picture.width,
     HEIGHT * Math.max(1, Math.ceil(picture.height / HEIGHT))] : [WIDTH, HEIGHT];
-  if (tube && source === canvas) {
-    source = document.createElement('canvas');
-    source.width = WIDTH;
-    source.height = HEIGHT;
-    source.getContext('2d').drawImage(canvas, 0, 0);
+  if (tube && drawnOn === screenCanvas) {
+    drawnOn = document.createElement('canvas');
+    drawnOn.width = WIDTH;
+    drawnOn.height = HEIGHT;
+    drawnOn.getContext('2d').drawImage(screenCanvas, 0, 0);
   }
-  if (canvas.width !== backing[0] || canvas.height !== backing[1]) {
-    canvas.width = backing[0];
-    canvas.height = backing[1];
+  if (screenCanvas.width !== backing[0] || screenCanvas.height !== backing[1]) {
+    screenCanvas.width = backing[0];
+    screenCanvas.height = backing[1];
   }
-  if (!tube && source !== canvas) {
-    context.drawImage(source, 0, 0);
-    source = canvas;
+  if (!tube && drawnOn !== screenCanvas) {
+    screenContext.drawImage(drawnOn, 0, 0);
+    drawnOn = screenCanvas;
   }
 }
 
@@ -80,7 +80,7 @@ export function fit(stage, tube, whole) {
     height: whole ? box.height : Math.max(HEIGHT / ratio, innerHeight - (box.top + scrollY) - 48) };
   const picture = scaleFor(room, ratio, tube ? TUBE_HEIGHT : HEIGHT);
   place(box, room, picture, ratio, whole);
-  canvas.classList.toggle('smooth', picture.smaller || tube);
+  screenCanvas.classList.toggle('smooth', picture.smaller || tube);
   backWith(tube, picture);
   present();
 }

@@ -3,7 +3,8 @@
 // hand-over block decoded. Every text is set as text.
 import { blockBytes, blockFields, errorMeaning } from './binding.js';
 
-const $ = (id) => document.getElementById(id);
+// The page's element `id`, for every module of the page.
+export const $ = (id) => document.getElementById(id);
 // What the page says of the module it checks, until a disk brings its own MAIN.TBC.
 let standInNote = null;
 
