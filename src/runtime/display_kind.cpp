@@ -16,7 +16,15 @@ constexpr std::array<std::pair<DisplayKind, std::string_view>, 7> kNames{{
     {DisplayKind::vga, "vga"},
 }};
 
+constexpr std::array kBestFirst = {DisplayKind::vga,     DisplayKind::mcga, DisplayKind::ega,
+                                   DisplayKind::egaMono, DisplayKind::cga,  DisplayKind::hercules,
+                                   DisplayKind::mda};
+
 }  // namespace
+
+std::span<const DisplayKind> displayKindsBestFirst() {
+  return kBestFirst;
+}
 
 std::string_view displayKindName(DisplayKind kind) {
   for (const auto& [k, name] : kNames) {

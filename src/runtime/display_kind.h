@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace intro {
@@ -18,6 +19,9 @@ struct PixelSize {
 // The command-line spelling: "vga", "ega-mono", ...
 std::string_view displayKindName(DisplayKind kind);
 std::optional<DisplayKind> parseDisplayKind(std::string_view name);
+
+// Every kind, the best display first, as a list for the user shows them.
+std::span<const DisplayKind> displayKindsBestFirst();
 
 // Monochrome kinds have one text mode only, so the colour switch means nothing there.
 bool isMonochrome(DisplayKind kind);

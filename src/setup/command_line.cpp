@@ -127,11 +127,6 @@ constexpr OptionRow kOptions[] = {
     {"--version", "", "", "", "", setSwitch<&Options::version>},
 };
 
-// The order the usage names them in: the usual first.
-constexpr DisplayKind kKindsShown[] = {
-    DisplayKind::vga, DisplayKind::mcga,     DisplayKind::ega, DisplayKind::egaMono,
-    DisplayKind::cga, DisplayKind::hercules, DisplayKind::mda};
-
 constexpr std::string_view kUsageStart = "usage: intro ";
 constexpr std::size_t kLineWidth = 80;
 constexpr std::size_t kHelpColumn = 22;
@@ -167,7 +162,7 @@ std::string usageText() {
   }
   text += "\nKIND: ";
   separator = "";
-  for (const DisplayKind kind : kKindsShown) {
+  for (const DisplayKind kind : displayKindsBestFirst()) {
     text += separator;
     text += displayKindName(kind);
     separator = ", ";

@@ -1,6 +1,9 @@
 #include "steps/hand_over_block.h"
 
+#include <array>
 #include <cstring>
+
+#include "runtime/display_kind.h"
 
 namespace intro {
 namespace {
@@ -56,6 +59,57 @@ std::optional<HandOverBlock> HandOverBlock::parse(std::span<const std::uint8_t> 
   b.handOverCode = get16(in + 12);
   b.startValue = getFloat(in + 14);
   return b;
+}
+
+constexpr std::array<HandOverField, 7> kFields{{
+    {0, "pixelWidth"},
+    {2, "pixelHeight"},
+    {4, "graphicsMode"},
+    {8, "displayBits"},
+    {10, "handOverFlag"},
+    {12, "handOverCode"},
+    {14, "startValue"},
+}};
+
+std::span<const HandOverField> handOverFields() {
+  return kFields;
+}
+
+double handOverFieldValue(const HandOverBlock& b, std::size_t index) {
+  const std::array<double, kFields.size()> values = {
+      static_cast<double>(b.pixelWidth),   static_cast<double>(b.pixelHeight),
+      static_cast<double>(b.graphicsMode), static_cast<double>(b.displayBits),
+      static_cast<double>(b.handOverFlag), static_cast<double>(b.handOverCode),
+      static_cast<double>(b.startValue)};
+  return index < values.size() ? values[index] : 0;
+}
+
+std::string handOverFieldMeaning(const HandOverBlock& b, std::size_t index) {
+  const bool graphics = b.graphicsMode != 0.0f;
+  switch (index) {
+    case 0:
+      return graphics ? "width in pixels of the highest graphics mode the display accepted"
+                      : "no graphics mode";
+    case 1:
+      return graphics ? "height in pixels of that mode" : "no graphics mode";
+    case 2:
+      return graphics ? "the highest graphics mode the display accepted"
+                      : "the display accepted no graphics mode";
+    case 3:
+      if (b.displayBits == equipmentDisplayBits(DisplayKind::vga))
+        return "80x25 colour display (equipment list)";
+      if (b.displayBits == equipmentDisplayBits(DisplayKind::mda))
+        return "monochrome display (equipment list)";
+      return "equipment list bits 4 and 5";
+    case 4:
+      return "always " + std::to_string(kHandOverFlag);
+    case 5:
+      return "always " + std::to_string(kHandOverCode);
+    case 6:
+      return "always 0";
+    default:
+      return "";
+  }
 }
 
 }  // namespace intro

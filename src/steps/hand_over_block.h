@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace intro {
 
 inline constexpr std::uint16_t kBlockSignature = 0x0464;
 inline constexpr std::size_t kHandOverBlockSize = 18;
+// What the intro always hands over in handOverFlag and handOverCode.
+inline constexpr std::int16_t kHandOverFlag = 1;
+inline constexpr std::int16_t kHandOverCode = 67;
 
 struct HandOverBlock {
   std::int16_t pixelWidth = 0;
@@ -25,5 +30,17 @@ struct HandOverBlock {
   static std::optional<HandOverBlock> parse(std::span<const std::uint8_t> bytes);
   friend bool operator==(const HandOverBlock&, const HandOverBlock&) = default;
 };
+
+// The fields as the main module reads them, in block order, for whoever shows a block.
+struct HandOverField {
+  std::size_t offset;
+  std::string_view name;  // as the struct spells it
+};
+std::span<const HandOverField> handOverFields();
+
+// Field `index` of handOverFields() in `block` (0 for no such field), and what that value
+// says in a few words.
+double handOverFieldValue(const HandOverBlock& block, std::size_t index);
+std::string handOverFieldMeaning(const HandOverBlock& block, std::size_t index);
 
 }  // namespace intro

@@ -49,8 +49,8 @@ IntroOutcome runIntro(Runtime& rt, IntroPorts& ports) {
     probeGraphicsModes(rt, block);
     drawIntroScreen(rt, article);
     rt.step(pos::kHandOverValues, [&] {
-      block.handOverFlag = 1;
-      block.handOverCode = 67;
+      block.handOverFlag = kHandOverFlag;
+      block.handOverCode = kHandOverCode;
     });
     chainToMain(rt, ports.files, ports.starter, block, "MAIN.TBC");
     outcome.end = IntroOutcome::End::handedOver;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <new>
 #include <string>
@@ -222,6 +224,31 @@ TEST(ChainToMain, StartsWithCodeAndAnImageOfBlockDataTextScreenAndTerminal) {
   EXPECT_EQ(image.terminal, w.starter.handBack);
   const auto block = kVgaBlock.serialize();
   EXPECT_TRUE(std::equal(block.begin(), block.end(), started.image.begin()));
+}
+
+// The table the web page shows the block with: each field is read where serialize()
+// writes it, the fields in order and filling the 18 bytes without a gap.
+TEST(HandOverFields, EachIsReadWhereTheBlockHoldsIt) {
+  const HandOverBlock block{640, 480, 12.0f, 2, 1, 67, 0.5f};
+  const auto bytes = block.serialize();
+  const auto fields = handOverFields();
+  ASSERT_EQ(fields.size(), 7u);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const bool isFloat = fields[i].name == "graphicsMode" || fields[i].name == "startValue";
+    const std::size_t size = isFloat ? 4 : 2;
+    const std::size_t end = i + 1 < fields.size() ? fields[i + 1].offset : kHandOverBlockSize;
+    EXPECT_EQ(fields[i].offset + size, end) << fields[i].name;
+    std::array<std::uint8_t, kHandOverBlockSize> only{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(fields[i].offset), size,
+                only.begin() + static_cast<std::ptrdiff_t>(fields[i].offset));
+    // The block with that field alone has the field's value there and zero elsewhere.
+    const HandOverBlock alone = *HandOverBlock::parse(only);
+    EXPECT_EQ(handOverFieldValue(alone, i), handOverFieldValue(block, i)) << fields[i].name;
+    EXPECT_NE(handOverFieldValue(block, i), 0) << fields[i].name;
+  }
+  EXPECT_EQ(fields[0].offset, 0u);
+  EXPECT_EQ(handOverFieldMeaning(block, 5), "always 67");
+  EXPECT_EQ(handOverFieldMeaning(HandOverBlock{}, 0), "no graphics mode");
 }
 
 TEST(ChainToMain, ACodeThePlatformCannotStartIsReportedWithTheStartPosition) {

@@ -67,7 +67,7 @@ test('the hostile-markup article', () =>
 
 test('a 21-line article ends in error 9', () =>
   compare('?article=/tests/long/R2.ASC&display=cga', disks.long, 'cga',
-    { state: 'error', status: /^Error 9 {2}at pgm-ctr: \d+ \(the article has more than 20 lines\)$/ }));
+    { state: 'error', status: /^Error 9 {2}at pgm-ctr: \d+ \(R2\.ASC in \/tests\/long has more than the 20 lines the intro can hold; shorten the article to 20 lines\)$/ }));
 
 test('an article with LF line ends plays by the DOS rules and says how to convert it', () =>
   compare('?article=tests/lf/R2.ASC', disks.lf, 'vga', {
@@ -78,12 +78,12 @@ test('an article with LF line ends plays by the DOS rules and says how to conver
 test('an error 9 of a cut long line says so', () =>
   compare('?article=tests/cut/R2.ASC', disks.cut, 'vga', {
     state: 'error',
-    status: /^Error 9 {2}at pgm-ctr: \d+ \(a line of 255 bytes or more was cut into more than the 20 lines the article can hold\) R2\.ASC: a 600-byte line, cut at 255; split long lines\.$/,
+    status: /^Error 9 {2}at pgm-ctr: \d+ \(R2\.ASC in tests\/cut has a line of 255 bytes or more, which the intro cuts into lines of its own, more than the 20 it can hold; break the long lines\) R2\.ASC: a 600-byte line, cut at 255; split long lines\.$/,
   }));
 
 test('a missing article ends in error 53', () =>
   compare('?article=tests/none/R2.ASC', disks.missing, 'vga', {
     state: 'error',
-    status: /^Error 53 {2}at pgm-ctr: \d+ \(file not found\): the server has no file tests\/none\/R2\.ASC \(404\)$/,
+    status: /^Error 53 {2}at pgm-ctr: \d+ \(R2\.ASC was not found in tests\/none; run the intro in the magazine's directory or give -C DIR\): the server has no file tests\/none\/R2\.ASC \(404\)$/,
     problem: /404/,
   }));

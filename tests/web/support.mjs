@@ -72,7 +72,7 @@ export async function serve(root, extra = {}, headers = { 'Content-Security-Poli
 // the font and the script as the page's headers arrive, before it has read the page.
 export const PRELOAD_HEADER = {
   Link: '<intro.wasm>; rel=preload; as=fetch; crossorigin, <font.psf>; rel=preload; as=fetch; ' +
-    'crossorigin, <intro.js>; rel=preload; as=script',
+    'crossorigin, <intro.js>; rel=modulepreload',
 };
 
 export function tempDir(prefix) {

@@ -13,8 +13,10 @@
 #include "raster/psf_font.h"
 #include "raster/vga_raster.h"
 #include "render/palette.h"
+#include "runtime/clock.h"
 #include "runtime/fatal_report.h"
 #include "steps/article_shape.h"
+#include "steps/error_explanation.h"
 #include "web/browser_run.h"
 #include "web/disk_page.h"
 
@@ -34,6 +36,8 @@ bool articleLinesCut = false;
 std::array<std::uint8_t, kHandOverBlockSize> blockBytes{};
 std::vector<std::uint32_t> rgba;
 std::string file;
+// The text of the latest call that returns words.
+std::string words;
 
 std::string_view inputText(std::uint32_t size) {
   return {reinterpret_cast<const char*>(input.data()), std::min<std::size_t>(size, input.size())};
@@ -115,6 +119,11 @@ std::uint32_t intro_frame_tick(int index) {
   return frame ? frame->tick : 0;
 }
 
+// When frame `index` is due, in milliseconds from the start of the run.
+double intro_frame_due_ms(int index) {
+  return intro_frame_tick(index) * 1000.0 / kTicksPerSecond;
+}
+
 int intro_frame_blinks(int index) {
   const RecordedFrame* frame = frameAt(index);
   return frame && hasBlinkingCells(frame->screen) ? 1 : 0;
@@ -170,30 +179,56 @@ const char* intro_report() {
 const char* intro_article_advice() {
   return adviceOnArticle.c_str();
 }
-// 1 when a long line cut into several made more than the 20 lines the article can hold.
-int intro_article_lines_cut() {
-  return articleLinesCut ? 1 : 0;
-}
 
 // The 18 bytes the main module would have been handed; all zero when the run did not
 // get that far.
-int intro_has_block() {
-  return run.block ? 1 : 0;
-}
 const std::uint8_t* intro_block_bytes() {
   return blockBytes.data();
 }
-// Field `index` of the block, in its order: pixelWidth, pixelHeight, graphicsMode,
-// displayBits, handOverFlag, handOverCode, startValue.
+std::uint32_t intro_block_size() {
+  return static_cast<std::uint32_t>(blockBytes.size());
+}
+// Field `index` of the block, in the order of handOverFields().
 double intro_block_field(int index) {
-  if (!run.block) return 0;
-  const HandOverBlock& b = *run.block;
-  const std::array<double, 7> fields = {
-      static_cast<double>(b.pixelWidth),   static_cast<double>(b.pixelHeight),
-      static_cast<double>(b.graphicsMode), static_cast<double>(b.displayBits),
-      static_cast<double>(b.handOverFlag), static_cast<double>(b.handOverCode),
-      static_cast<double>(b.startValue)};
-  return index >= 0 && index < 7 ? fields[static_cast<std::size_t>(index)] : 0;
+  return run.block && index >= 0 ? handOverFieldValue(*run.block, static_cast<std::size_t>(index))
+                                 : 0;
+}
+// The offset, the name and the meaning of field `index` of the block, separated by tabs;
+// empty past the last field.
+const char* intro_block_field_words(int index) {
+  const std::span<const HandOverField> fields = handOverFields();
+  words.clear();
+  if (index >= 0 && static_cast<std::size_t>(index) < fields.size()) {
+    const auto at = static_cast<std::size_t>(index);
+    words = std::to_string(fields[at].offset) + '\t' + std::string(fields[at].name) + '\t' +
+            handOverFieldMeaning(run.block.value_or(HandOverBlock{}), at);
+  }
+  return words.c_str();
+}
+
+// The display kinds as --display spells them, the best first, separated by spaces.
+const char* intro_display_kinds() {
+  words.clear();
+  for (const DisplayKind kind : displayKindsBestFirst()) {
+    words += (words.empty() ? "" : " ") + std::string(displayKindName(kind));
+  }
+  return words.c_str();
+}
+
+// The code position of the error that ended the latest run.
+int intro_error_position() {
+  return run.outcome.error.position;
+}
+// What error `number` raised at code position `position` means, in the words the
+// terminal's explanation uses, for a run on the files of `where` (the input, as a
+// directory is named there).
+const char* intro_error_meaning(int number, int position, std::uint32_t whereSize) {
+  ErrorContext context;
+  context.directory = std::string(inputText(whereSize));
+  context.articleLinesCut = articleLinesCut;
+  words = explainError(
+      RunError{static_cast<ErrorNumber>(number), static_cast<CodePosition>(position)}, context);
+  return words.c_str();
 }
 
 }  // extern "C"

@@ -1,0 +1,70 @@
+// The page's address: what it asks for (?article=, ?disk=, ?display=, ?aspect=,
+// ?embed=), the files it may fetch for it, and the address kept saying what is shown,
+// so that copying it shares the same screen.
+export const params = new URLSearchParams(location.search);
+export const embedded = params.get('embed') === '1';
+export const SAMPLE = 'sample/R2.ASC';
+
+// The sites besides this one whose files the page may read, as the build listed them.
+const origins = new Set([location.origin, ...(document.querySelector('meta[name="intro-site-origins"]')
+  .content.split(' ').filter(Boolean))]);
+
+function sitesText() {
+  const others = [...origins].slice(1);
+  return others.length ? `this site or on ${others.join(', ')}` : 'this site';
+}
+
+// A file named in the address must be on this site or on one the build listed; a path
+// that leads elsewhere is refused before anything is fetched.
+function siteAddress(path) {
+  let url;
+  try {
+    url = new URL(path, document.baseURI);
+  } catch {
+    return null;
+  }
+  return origins.has(url.origin) ? url : null;
+}
+
+// Where the run found its files, as the terminal names the directory of R2.ASC.
+const folderOf = (path) => (path.includes('/') ? path.slice(0, path.lastIndexOf('/')) : '.');
+
+// The article at `path`: { bytes (null when there is none), label, address, where, why },
+// or { refused } when the path may not be fetched.
+export async function fetchArticle(path) {
+  const refusal = (how) => ({ refused: `The article must be a file on ${sitesText()}; "${path}" ${how}.` });
+  const url = siteAddress(path);
+  if (!url) return refusal('is not');
+  const none = { bytes: null, label: path, address: path, where: folderOf(path) };
+  let response;
+  try {
+    response = await fetch(url, { credentials: 'same-origin' });
+  } catch (error) {
+    return { ...none, why: `${path} could not be fetched (${error.message})` };
+  }
+  if (!origins.has(new URL(response.url).origin)) return refusal('leads to another');
+  if (!response.ok) return { ...none, why: `the server has no file ${path} (${response.status})` };
+  return { ...none, bytes: new Uint8Array(await response.arrayBuffer()) };
+}
+
+const withQuery = (query) => (query ? `?${query}` : location.pathname);
+
+// The embed view's link: the same address without the embedding.
+export function linkFullPage() {
+  const full = new URLSearchParams(location.search);
+  full.delete('embed');
+  document.getElementById('full-page').href = withQuery(full.toString());
+}
+
+// The address for what is shown (`kind` null for the page's own display kind); other
+// parameters are left as they are.
+export function updateAddress({ address, kind, tube }) {
+  const next = new URLSearchParams(location.search);
+  const set = (name, value) => (value ? next.set(name, value) : next.delete(name));
+  set('article', address);
+  set('display', kind);
+  set('aspect', tube ? '4:3' : null);
+  set('embed', embedded ? '1' : null);
+  history.replaceState(history.state, '', withQuery(next.toString()));
+  linkFullPage();
+}

@@ -1,0 +1,195 @@
+// The page's scripts as the site ships them. Each is parsed (boot.js in the syntax of the
+// oldest browsers, whose visitors it must still reach; the others as modules) and held
+// to the page's limits of 300 lines a file and 40 a function. The modules ship as one:
+// intro.js and every module it imports, in the order a browser runs them, in one module
+// scope (so a visitor waits for one file, not for a file after each import), and every
+// script is written without its comments and indentation, which no browser reads.
+//
+//   node page_scripts.cjs ACORN_DIR classic SOURCE OUT
+//   node page_scripts.cjs ACORN_DIR modules ENTRY OUT [--as NAME FILE]... [--check FILE]...
+//
+// --as reads FILE where a module imports ./NAME; --check holds FILE to the limits alone.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+
+const [acornDir, mode, source, out, ...rest] = process.argv.slice(2);
+const acorn = require(path.join(acornDir, 'acorn'));
+const walk = require(path.join(acornDir, 'acorn-walk'));
+const MAX_FILE_LINES = 300;
+const MAX_FUNCTION_LINES = 40;
+
+function fail(file, line, why) {
+  console.error(`${file}:${line}: ${why}`);
+  process.exit(1);
+}
+
+const optionsFor = (classic) => ({ ecmaVersion: classic ? 5 : 2022, sourceType: classic ? 'script' : 'module', locations: true });
+
+function parse(file, text, classic) {
+  const comments = [];
+  const tokens = [];
+  try {
+    return { ast: acorn.parse(text, { ...optionsFor(classic), onComment: comments, onToken: tokens }), comments, tokens };
+  } catch (error) {
+    return fail(file, error.loc?.line ?? 1, error.message);
+  }
+}
+
+function checkLimits(file, text, ast, classic) {
+  const lines = text.split('\n').length - 1;
+  if (lines > MAX_FILE_LINES) fail(file, 1, `${lines} lines, more than ${MAX_FILE_LINES}`);
+  // A classic script keeps its names out of the page's global scope in one function that
+  // is the whole file, held to the file's limit.
+  const only = ast.body.length === 1 && ast.body[0].expression;
+  const wrapper = classic && only?.type === 'CallExpression' ? only.callee : null;
+  walk.full(ast, (node) => {
+    if (!/Function/.test(node.type) || node === wrapper) return;
+    const length = node.loc.end.line - node.loc.start.line + 1;
+    if (length > MAX_FUNCTION_LINES) fail(file, node.loc.start.line, `a function of ${length} lines, more than ${MAX_FUNCTION_LINES}`);
+  });
+}
+
+function readChecked(file, classic) {
+  const text = fs.readFileSync(file, 'utf8');
+  const parsed = parse(file, text, classic);
+  checkLimits(file, text, parsed.ast, classic);
+  return { file, text, ...parsed };
+}
+
+// Comments become blanks, so that every offset stays where it was; then each line is
+// trimmed, empty lines dropped, and a line that ends a statement or opens a block or a
+// list joined to the next, where the line break means nothing; all of it except within
+// a template literal, whose text it is.
+function stripped(text, { comments, tokens }) {
+  const chars = text.split('');
+  for (const { start, end } of comments) {
+    for (let i = start; i < end; i += 1) if (chars[i] !== '\n') chars[i] = ' ';
+  }
+  const templates = tokens.filter((token) => token.type === acorn.tokTypes.template);
+  const within = (at) => templates.some((t) => at > t.start && at <= t.end);
+  const kept = [];
+  let at = 0;
+  for (const line of chars.join('').split('\n')) {
+    const end = at + line.length;
+    const left = within(at) ? line : line.trimStart();
+    const both = within(end) ? left : left.trimEnd();
+    if (both || within(at)) kept.push(both, within(end) || !/[;{,]$/.test(both) ? '\n' : '');
+    at = end + 1;
+  }
+  return kept.join('').replace(/\n?$/, '\n');
+}
+
+// Writes `text` without its comments, once it is sure to be the same program: the same
+// tokens in the same order.
+function ship(file, text, classic) {
+  const parsed = parse(file, text, classic);
+  const shipped = stripped(text, parsed);
+  const shippedTokens = [];
+  acorn.parse(shipped, { ...optionsFor(classic), onToken: shippedTokens });
+  const word = (t) => `${t.type.label} ${t.value instanceof Object ? `/${t.value.pattern}/${t.value.flags}` : t.value}`;
+  if (shippedTokens.length !== parsed.tokens.length || parsed.tokens.some((t, i) => word(t) !== word(shippedTokens[i]))) {
+    fail(file, 1, 'the shipped script would not be the same program');
+  }
+  fs.writeFileSync(`${out}.part`, shipped);
+  fs.renameSync(`${out}.part`, out);
+}
+
+// The names a module declares at its top level, and those it imports.
+function namesOf(module) {
+  const declared = [];
+  const imported = [];
+  for (const node of module.ast.body) {
+    const declaration = node.type === 'ExportNamedDeclaration' ? node.declaration : node;
+    if (node.type === 'ImportDeclaration') {
+      for (const s of node.specifiers) {
+        if (s.type !== 'ImportSpecifier' || s.imported.name !== s.local.name) fail(module.file, node.loc.start.line, 'import names as they are exported');
+        imported.push(s.local.name);
+      }
+    } else if (declaration?.type === 'VariableDeclaration') {
+      for (const d of declaration.declarations) {
+        if (d.id.type !== 'Identifier') fail(module.file, node.loc.start.line, 'declare top-level names one by one');
+        declared.push(d.id.name);
+      }
+    } else if (declaration?.id) {
+      declared.push(declaration.id.name);
+    }
+  }
+  return { declared, imported };
+}
+
+// Every name a module's code uses, but for properties (a.name, { name: ... }).
+function usedNames(module) {
+  const properties = new Set();
+  walk.full(module.ast, (node) => {
+    if (node.type === 'MemberExpression' && !node.computed) properties.add(node.property);
+    if (node.type === 'Property' && !node.computed && !node.shorthand) properties.add(node.key);
+  });
+  const used = new Set();
+  walk.full(module.ast, (node) => node.type === 'Identifier' && !properties.has(node) && used.add(node.name));
+  return used;
+}
+
+// In one scope each module still sees only its own names and those it imports: no name
+// is declared twice, and none a module uses without importing is another's.
+function checkScopes(modules) {
+  const owner = new Map();
+  for (const m of modules) {
+    m.names = namesOf(m);
+    for (const name of m.names.declared) {
+      if (owner.has(name)) fail(m.file, 1, `${name} is also declared by ${owner.get(name).file}`);
+      owner.set(name, m);
+    }
+  }
+  for (const m of modules) {
+    for (const name of usedNames(m)) {
+      const from = owner.get(name);
+      if (from && from !== m && !m.names.imported.includes(name)) fail(m.file, 1, `uses ${name} of ${from.file} without importing it`);
+    }
+  }
+}
+
+// The modules from `entry` on, each after those it imports, as a browser runs them.
+function moduleGraph(entry, aliases) {
+  const order = [];
+  const seen = new Set();
+  const visit = (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    const module = readChecked(file, false);
+    for (const node of module.ast.body) {
+      if (node.type !== 'ImportDeclaration') continue;
+      const name = path.basename(node.source.value);
+      visit(aliases[name] ?? path.join(path.dirname(entry), name));
+    }
+    order.push(module);
+  };
+  visit(entry);
+  return order;
+}
+
+// The module's text without its imports and with its exports declared plainly.
+function hoisted(module) {
+  const cuts = [];
+  for (const node of module.ast.body) {
+    if (node.type === 'ImportDeclaration') cuts.push([node.start, node.end]);
+    if (node.type === 'ExportNamedDeclaration') cuts.push([node.start, node.declaration.start]);
+  }
+  let text = module.text;
+  for (const [start, end] of cuts.reverse()) text = text.slice(0, start) + text.slice(end).replace(/^\n/, '');
+  return text;
+}
+
+if (mode === 'classic') {
+  ship(source, readChecked(source, true).text, true);
+} else {
+  const aliases = {};
+  for (let i = 0; i < rest.length; i += 1) {
+    if (rest[i] === '--as') aliases[rest[(i += 1)]] = rest[(i += 1)];
+    else if (rest[i] === '--check') readChecked(rest[(i += 1)], false);
+  }
+  const modules = moduleGraph(source, aliases);
+  checkScopes(modules);
+  ship(source, modules.map(hoisted).join('\n'), false);
+}
