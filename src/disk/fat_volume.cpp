@@ -117,10 +117,16 @@ class FatDirectory final : public DiskFileSystem {
 
 Result<std::unique_ptr<FatVolume>> FatVolume::mount(ImageBytes& image) {
   std::array<std::uint8_t, 4096> boot{};
-  const auto bootBytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), boot.size()));
+  auto bootBytes = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), boot.size()));
+  // The first 4096 bytes cover a sector of any size; where the image marks one of them
+  // bad, a boot sector of 512 bytes may still be sound.
+  if (image.readAt(0, std::span(boot).first(bootBytes)) && bootBytes > 512) {
+    bootBytes = 512;
+    boot.fill(0);
+  }
   if (image.readAt(0, std::span(boot).first(bootBytes))) {
-    return Failure{"its boot sector cannot be read"};
+    const std::string why = image.faultAt(0, bootBytes);
+    return Failure{"its boot sector cannot be read" + (why.empty() ? "" : " (" + why + ")")};
   }
   const auto first = std::span<const std::uint8_t>(boot).first(bootBytes);
   std::array<std::uint8_t, 3> atBpb{};

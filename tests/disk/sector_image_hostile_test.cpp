@@ -1,0 +1,1 @@
+#include "disk/sector_image.h"
