@@ -246,7 +246,8 @@ std::vector<std::uint8_t> FatVolume::directoryBytes(std::uint32_t first, std::si
     if (const IoFailure failure =
             image_.readAt(clusterOffset(cluster), std::span(bytes).subspan(at))) {
       bytes.resize(at);
-      const std::string why = image_.faultAt(clusterOffset(cluster), geometry_.clusterBytes());
+      const std::string why = image_.faultAt(clusterOffset(cluster),
+                                             static_cast<std::size_t>(geometry_.clusterBytes()));
       chain.fault = why.empty()
                         ? "the image ends before its cluster " + std::to_string(cluster)
                         : "its cluster " + std::to_string(cluster) + " is unreadable: " + why;

@@ -86,9 +86,11 @@ void LzhufTree::update(int symbol) {
   do {
     const std::uint32_t count = ++freq_[c];
     if (count > freq_[c + 1]) {
-      // Swap c with the last node of a lower count, so that the counts stay in order.
-      int l = c + 1;
-      while (count > freq_[l + 1]) ++l;
+      // Swap c with the last node of a lower count, so that the counts stay in order. They
+      // are in order from the lowest up, so that node is found by halving: runs of equal
+      // counts (every literal of a stream of random bytes) are long.
+      const auto above = std::lower_bound(freq_.begin() + c + 1, freq_.end(), count);
+      const int l = static_cast<int>(above - freq_.begin()) - 1;
       freq_[c] = freq_[l];
       freq_[l] = count;
       const int i = son_[c];

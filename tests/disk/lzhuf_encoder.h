@@ -61,7 +61,8 @@ class LzhufEncoder {
     std::size_t best = 0;
     std::size_t bestDistance = 0;
     std::int64_t c = head_[hash(in, p)];
-    for (int tries = 0; c >= 0 && tries < kCandidates; ++tries, c = previous_[c]) {
+    for (int tries = 0; c >= 0 && tries < kCandidates;
+         ++tries, c = previous_[static_cast<std::size_t>(c)]) {
       const auto from = static_cast<std::size_t>(c);
       if (p - from > kFarthest) break;
       std::size_t n = 0;

@@ -15,9 +15,9 @@
 
 namespace {
 
-// More than the stream of any floppy's image: where a stream goes on, its first bytes are
-// what can go wrong.
-constexpr std::size_t kMostOut = std::size_t{1} << 20;
+// Enough for every state of the ring and the tree (it is rebuilt every few thousand
+// symbols); the rest of a long stream repeats what its first bytes could do wrong.
+constexpr std::size_t kMostOut = std::size_t{1} << 16;
 
 }  // namespace
 
