@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "disk/disk_tree.h"
 #include "disk/fat_geometry.h"
 #include "disk/imagedisk.h"
 #include "disk/teledisk.h"
@@ -83,17 +84,25 @@ std::string SectorImage::kind() const {
 }
 
 std::string SectorImage::commentText() const {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char c : comment) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte >= 0x20 && byte < 0x7F && c != '\\') || c == '\n') {
-      out.push_back(c);
-    } else if (c == '\t') {
-      out.push_back(' ');
-    } else {
-      out.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 15]);
-    }
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find('\n', at), comment.size());
+    out += printableName(comment.substr(at, end - at)) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+std::string SectorImage::condition() const {
+  std::string out;
+  if (const std::size_t faulty = faultySectors(); faulty > 0) {
+    out = "missing or marked bad: " + std::to_string(faulty) + " of its " +
+          std::to_string(states.size()) + " sectors";
+  }
+  if (unplaced > 0) {
+    out += (out.empty() ? "" : "; ") + std::string("outside the DOS layout: ") +
+           std::to_string(unplaced) + " more it holds (copy protection, or second copies)";
   }
   return out;
 }

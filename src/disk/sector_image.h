@@ -60,6 +60,10 @@ struct SectorImage {
   // "ImageDisk 1.44M", "TeleDisk advanced 720K", "TeleDisk 80 x 2 x 10 sectors of 512 bytes".
   std::string kind() const;
   std::string commentText() const;
+  // What a listing says of the image's soundness: "" where every sector of the layout is
+  // sound and nothing lies outside it, else "missing or marked bad: 3 of its 2880 sectors",
+  // and how many more it holds outside the layout.
+  std::string condition() const;
   std::size_t faultySectors() const;
   // Why the sector at byte `offset` of the flat image is faulty, "" when it is sound:
   // "the image marks sector 3 of cylinder 12, head 1 as read with a data error".

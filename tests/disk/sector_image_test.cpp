@@ -121,8 +121,7 @@ TEST_F(SectorImageTest, EveryFormatOfEveryFloppyGivesTheRawImageBack) {
     ASSERT_TRUE(played) << failure;
     EXPECT_EQ(played->image.kind(), c.kind);
     EXPECT_TRUE(played->image.bytes == testing::readBytes(image));
-    EXPECT_EQ(played->image.faultySectors(), 0u);
-    EXPECT_EQ(played->image.unplaced, 0u);
+    EXPECT_EQ(played->image.condition(), "");
     EXPECT_EQ(readRootFile(*played->volume, "R2.ASC").bytes, article);
   }
 }
@@ -212,7 +211,9 @@ TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
     std::string failure;
     const std::unique_ptr<Played> played = play(file, failure);
     ASSERT_TRUE(played) << failure;
-    EXPECT_EQ(played->image.faultySectors(), 1u);
+    EXPECT_TRUE(
+        played->image.condition().starts_with("missing or marked bad: 1 of its 720 sectors"))
+        << played->image.condition();
     const FileRead r = readRootFile(*played->volume, "R2.ASC");
     EXPECT_EQ(r.failure.kind, IoFailure::Kind::critical);
     EXPECT_EQ(r.failure.code, d.code);
