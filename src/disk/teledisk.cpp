@@ -28,7 +28,9 @@ std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
 }
 
 std::string twoDigits(unsigned n) {
-  return (n < 10 ? "0" : "") + std::to_string(n);
+  std::string digits = std::to_string(n);
+  if (digits.size() < 2) digits.insert(0, 1, '0');
+  return digits;
 }
 
 // The bytes after the header, as stored or through the LZHUF decoder.
