@@ -168,7 +168,14 @@ class TeleDiskReader {
         if (in.size() != 4 || std::size_t{word(in, 0)} * 2 != out.size()) {
           return damaged(id, "has a repeated pattern that does not fill it");
         }
-        for (std::size_t i = 0; i < out.size(); ++i) out[i] = in[2 + i % 2];
+        if (in[2] == in[3]) {
+          std::fill(out.begin(), out.end(), in[2]);
+        } else {
+          for (std::size_t i = 0; i < out.size(); i += 2) {
+            out[i] = in[2];
+            out[i + 1] = in[3];
+          }
+        }
         return {};
       case 2:
         return decodeRuns(id, in, out);
@@ -194,8 +201,10 @@ class TeleDiskReader {
       if (fragment == 0 && kind != 0) return damaged(id, "has a run of a kind TeleDisk lacks");
       if (in.size() - at < fragment) return damaged(id, "has run data that ends inside a run");
       if (total > out.size() - made) return damaged(id, "has run data that runs past the sector");
-      for (std::size_t i = 0; i < total; ++i)
-        out[made + i] = in[at + (fragment ? i % fragment : 0)];
+      const auto from = in.begin() + static_cast<std::ptrdiff_t>(at);
+      for (std::size_t done = 0; done < total; done += fragment) {
+        std::copy_n(from, fragment, out.begin() + static_cast<std::ptrdiff_t>(made + done));
+      }
       at += fragment;
       made += total;
     }
