@@ -46,8 +46,8 @@ const Images& images() {
     auto* m = new Images;
     const auto random = fill(m->dir, "RANDOM.BIN", 700000, false);
     const auto text = fill(m->dir, "TEXT.TXT", 600000, true);
-    const auto full = testing::makeImage(m->dir, "full.img",
-                                         {1440, "", {}, {{random, "::/"}, {text, "::/"}}});
+    const auto full =
+        testing::makeImage(m->dir, "full.img", {1440, "", {}, {{random, "::/"}, {text, "::/"}}});
     const auto sample = testing::makeImage(
         m->dir, "sample.img",
         {1440, "", {}, {{std::filesystem::path(INTRO_SAMPLE_DISK) / "R2.ASC", "::/"}}});
@@ -71,7 +71,7 @@ void readAndMount(benchmark::State& state, const std::vector<std::uint8_t>& file
       state.SkipWithError(image.failure().what.c_str());
       return;
     }
-    SectorImageBytes bytes(*image);
+    SectorImageBytes bytes(std::move(*image));
     benchmark::DoNotOptimize(FatVolume::mount(bytes));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1474560);

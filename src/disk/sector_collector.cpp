@@ -8,7 +8,7 @@ namespace {
 
 constexpr unsigned kCylinders = 100;
 constexpr unsigned kHeads = 2;
-constexpr std::size_t kMaxData = std::size_t{8} << 20;
+constexpr std::size_t kMaxData = std::size_t{4} << 20;
 constexpr std::uint64_t kMaxImage = std::uint64_t{4} << 20;
 
 std::string trackName(unsigned cylinder, unsigned head) {
@@ -37,7 +37,7 @@ Result<void> SectorCollector::beginTrack(unsigned cylinder, unsigned head) {
 Result<std::span<std::uint8_t>> SectorCollector::addData(SectorId id, std::uint32_t bytes,
                                                          SectorState state) {
   if (bytes > kMaxData - data_.size()) {
-    return Failure{"it holds more sector data than any floppy (over 8 MiB)"};
+    return Failure{"it holds more sector data than any floppy (over 4 MiB)"};
   }
   const std::size_t at = data_.size();
   data_.resize(at + bytes);

@@ -2,7 +2,8 @@
 // The sectors of an ImageDisk or TeleDisk image as their readers find them, track by
 // track in the file's order, laid out at the end as the flat image (sector_image.h).
 // Everything is bounded by what floppies hold, whatever a header declares: cylinders 0 to
-// 99, heads 0 and 1, each track once, at most 8 MiB of sector data in all.
+// 99, heads 0 and 1, each track once, at most 4 MiB of sector data in all (a 2.88M floppy
+// holds 2.88 MiB).
 
 #include <cstdint>
 #include <span>

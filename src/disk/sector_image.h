@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "disk/image_bytes.h"
@@ -74,18 +75,19 @@ struct SectorImage {
 // says what is wrong with it ("the TeleDisk header's CRC is 1234, its bytes give 5678").
 Result<SectorImage> readSectorImage(std::span<const std::uint8_t> file);
 
-// The flat image of a SectorImage, which must outlive it: a read that touches a faulty
-// sector fails as the disk would (a missing sector "sector not found", a bad CRC a data
-// error, a sector without data a read fault) and faultAt() says which and why.
+// The flat image of a SectorImage, which it holds: a read that touches a faulty sector
+// fails as the disk would (a missing sector "sector not found", a bad CRC a data error, a
+// sector without data a read fault) and faultAt() says which and why.
 class SectorImageBytes final : public ImageBytes {
  public:
-  explicit SectorImageBytes(const SectorImage& image) : image_(image) {}
+  explicit SectorImageBytes(SectorImage image) : image_(std::move(image)) {}
+  const SectorImage& image() const { return image_; }
   std::uint64_t size() const override { return image_.bytes.size(); }
   IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) override;
   std::string faultAt(std::uint64_t offset, std::size_t size) const override;
 
  private:
-  const SectorImage& image_;
+  SectorImage image_;
 };
 
 }  // namespace intro

@@ -21,7 +21,7 @@ constexpr std::uint8_t kNotAllocated = 0x10;
 constexpr std::uint8_t kNoDataField = 0x20;
 constexpr std::uint8_t kLastSizeCode = 6;
 // More than the TeleDisk image of any floppy, sector headers and all.
-constexpr std::size_t kMaxStream = std::size_t{16} << 20;
+constexpr std::size_t kMaxStream = std::size_t{8} << 20;
 
 std::uint16_t word(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));

@@ -140,6 +140,20 @@ TEST(SectorImageForgedTest, ALayoutLargerThanAnyFloppyIsRefused) {
             "floppy");
 }
 
+// Sector data beyond what any floppy holds, in records of 8 KiB each: refused at the cap.
+TEST(SectorImageForgedTest, MoreSectorDataThanAnyFloppyIsRefused) {
+  Bytes file = {'I', 'M', 'D', ' ', '1', '.', '1', '8', ':', '\r', '\n', 0x1A};
+  for (std::uint8_t track = 0; track < 3; ++track) {
+    file.insert(file.end(), {5, track, 0, 255, 6});
+    for (int s = 1; s <= 255; ++s) file.push_back(static_cast<std::uint8_t>(s));
+    for (int s = 1; s <= 255; ++s) {
+      file.push_back(1);
+      file.insert(file.end(), 8192, 0xE5);
+    }
+  }
+  EXPECT_EQ(failureOf(file), "it holds more sector data than any floppy (over 4 MiB)");
+}
+
 TEST(SectorImageForgedTest, TheFormatIsFoundByContentAlone) {
   Bytes teleDisk = {'T', 'D', 0, 0xC6, 0x15, 0x02, 0x04, 0x00, 0x00, 0x02, 0, 0};
   fixHeaderCrc(teleDisk);

@@ -23,9 +23,9 @@ std::string formatName(SectorFormat f) {
 
 // An image read and mounted as the intro plays it.
 struct Played {
-  SectorImage image;
   std::unique_ptr<SectorImageBytes> bytes;
   std::unique_ptr<FatVolume> volume;
+  const SectorImage& image() const { return bytes->image(); }
 };
 
 std::unique_ptr<Played> play(const std::vector<std::uint8_t>& file, std::string& failure) {
@@ -35,8 +35,7 @@ std::unique_ptr<Played> play(const std::vector<std::uint8_t>& file, std::string&
     return nullptr;
   }
   auto played = std::make_unique<Played>();
-  played->image = std::move(*read);
-  played->bytes = std::make_unique<SectorImageBytes>(played->image);
+  played->bytes = std::make_unique<SectorImageBytes>(std::move(*read));
   Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*played->bytes);
   if (!volume) {
     failure = volume.failure().what;
@@ -119,9 +118,9 @@ TEST_F(SectorImageTest, EveryFormatOfEveryFloppyGivesTheRawImageBack) {
     std::string failure;
     const std::unique_ptr<Played> played = play(file, failure);
     ASSERT_TRUE(played) << failure;
-    EXPECT_EQ(played->image.kind(), c.kind);
-    EXPECT_TRUE(played->image.bytes == testing::readBytes(image));
-    EXPECT_EQ(played->image.condition(), "");
+    EXPECT_EQ(played->image().kind(), c.kind);
+    EXPECT_TRUE(played->image().bytes == testing::readBytes(image));
+    EXPECT_EQ(played->image().condition(), "");
     EXPECT_EQ(readRootFile(*played->volume, "R2.ASC").bytes, article);
   }
 }
@@ -212,8 +211,8 @@ TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
     const std::unique_ptr<Played> played = play(file, failure);
     ASSERT_TRUE(played) << failure;
     EXPECT_TRUE(
-        played->image.condition().starts_with("missing or marked bad: 1 of its 720 sectors"))
-        << played->image.condition();
+        played->image().condition().starts_with("missing or marked bad: 1 of its 720 sectors"))
+        << played->image().condition();
     const FileRead r = readRootFile(*played->volume, "R2.ASC");
     EXPECT_EQ(r.failure.kind, IoFailure::Kind::critical);
     EXPECT_EQ(r.failure.code, d.code);

@@ -51,14 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!read.failure().what.empty(), "a refusal says why");
     return 0;
   }
-  const SectorImage& image = *read;
+  SectorImageBytes bytes(std::move(*read));
+  const SectorImage& image = bytes.image();
   FUZZ_CHECK(image.bytes.size() == image.layout.imageBytes(), "the flat image is its layout's");
   FUZZ_CHECK(image.bytes.size() <= (std::size_t{4} << 20), "the flat image is a floppy's at most");
   FUZZ_CHECK(image.layout.sectorBytes >= 128 && image.layout.sectorBytes <= 8192,
              "a sector is 128 to 8192 bytes");
   FUZZ_CHECK(image.states.size() * image.layout.sectorBytes == image.bytes.size(),
              "every sector has its state");
-  SectorImageBytes bytes(image);
   checkSectors(image, bytes);
   Result<std::unique_ptr<FatVolume>> mounted = FatVolume::mount(bytes);
   if (mounted) fuzz::readEveryFile(**mounted);
