@@ -121,21 +121,12 @@ class ImageDiskReader {
     const SectorState state = !kind.hasData    ? SectorState::unreadable
                               : kind.dataError ? SectorState::dataError
                                                : SectorState::good;
-    if (!kind.hasData) {
-      collector_.addEmpty(id, bytes, state);
-      return {};
-    }
+    if (!kind.hasData) return collector_.addEmpty(id, bytes, state);
     const auto data = take(kind.compressed ? 1 : bytes);
     if (data.empty()) return cutShort();
     // The bytes of a sector read with a data error are never what DOS would be given.
-    if (state != SectorState::good) {
-      collector_.addEmpty(id, bytes, state);
-      return {};
-    }
-    if (kind.compressed) {
-      collector_.addFilled(id, bytes, state, data[0]);
-      return {};
-    }
+    if (state != SectorState::good) return collector_.addEmpty(id, bytes, state);
+    if (kind.compressed) return collector_.addFilled(id, bytes, state, data[0]);
     Result<std::span<std::uint8_t>> room = collector_.addData(id, bytes, state);
     if (!room) return room.failure();
     std::copy(data.begin(), data.end(), room->begin());

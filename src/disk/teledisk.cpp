@@ -134,9 +134,8 @@ class TeleDiskReader {
     const std::uint8_t flags = header[4];
     const std::uint32_t bytes = code <= kLastSizeCode ? std::uint32_t{128} << code : 0;
     if ((flags & (kNotAllocated | kNoDataField)) != 0 || code > kLastSizeCode) {
-      collector_.addEmpty(
+      return collector_.addEmpty(
           id, bytes, (flags & kNotAllocated) != 0 ? SectorState::notKept : SectorState::unreadable);
-      return {};
     }
     std::array<std::uint8_t, 3> block{};
     if (!stream_.take(block)) return cutShort("in its track of " + where_);

@@ -140,11 +140,14 @@ TEST(SectorImageForgedTest, ALayoutLargerThanAnyFloppyIsRefused) {
             "floppy");
 }
 
-// Sector data beyond what any floppy holds, in records of 8 KiB each: refused at the cap.
+// Sector data beyond what any floppy holds, in records of 8 KiB each that fit no place of
+// the layout (a first track of one sector of 128 bytes): refused at the cap.
 TEST(SectorImageForgedTest, MoreSectorDataThanAnyFloppyIsRefused) {
   Bytes file = {'I', 'M', 'D', ' ', '1', '.', '1', '8', ':', '\r', '\n', 0x1A};
-  for (std::uint8_t track = 0; track < 3; ++track) {
-    file.insert(file.end(), {5, track, 0, 255, 6});
+  file.insert(file.end(), {5, 0, 0, 1, 0, 1, 2, 0xE5});
+  for (int track = 1; track <= 3; ++track) {
+    file.insert(file.end(), {5, static_cast<std::uint8_t>(track / 2),
+                             static_cast<std::uint8_t>(track % 2), 255, 6});
     for (int s = 1; s <= 255; ++s) file.push_back(static_cast<std::uint8_t>(s));
     for (int s = 1; s <= 255; ++s) {
       file.push_back(1);

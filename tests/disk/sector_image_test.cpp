@@ -79,14 +79,14 @@ class SectorImageTest : public ::testing::Test {
 
   // A floppy of `kilobytes` holding the sample article and a file of 60 KB whose bytes
   // tell where they are.
-  std::filesystem::path raw(unsigned kilobytes) {
+  std::filesystem::path raw(unsigned kilobytes, const std::string& format = "") {
     std::vector<std::uint8_t> big(60000);
     for (std::size_t i = 0; i < big.size(); ++i)
       big[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
     testing::writeBytes(dir.path / "BIG.DAT", big);
     return testing::makeImage(
         dir, "disk.img",
-        {kilobytes, "", {}, {{kArticle, "::/R2.ASC"}, {dir.path / "BIG.DAT", "::/BIG.DAT"}}});
+        {kilobytes, format, {}, {{kArticle, "::/R2.ASC"}, {dir.path / "BIG.DAT", "::/BIG.DAT"}}});
   }
 
   TempDir dir;
@@ -97,8 +97,13 @@ TEST_F(SectorImageTest, EveryFormatOfEveryFloppyGivesTheRawImageBack) {
     unsigned kilobytes;
     SectorFormat format;
     const char* kind;
+    const char* mkfs = "";
   };
+  // The single-sided 160K floppy of the first PCs, as dsktrans knows it.
+  const char* kSingleSided = "-a -s 1 -r 64 -M 0xFE -g 1/8";
   const Case cases[] = {
+      {160, SectorFormat::imd, "ImageDisk 160K", kSingleSided},
+      {160, SectorFormat::td0Advanced, "TeleDisk advanced 160K", kSingleSided},
       {360, SectorFormat::imd, "ImageDisk 360K"},
       {720, SectorFormat::imd, "ImageDisk 720K"},
       {1200, SectorFormat::imd, "ImageDisk 1.2M"},
@@ -111,7 +116,7 @@ TEST_F(SectorImageTest, EveryFormatOfEveryFloppyGivesTheRawImageBack) {
   const std::vector<std::uint8_t> article = testing::readBytes(kArticle);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.kilobytes) + "K " + formatName(c.format));
-    const std::filesystem::path image = raw(c.kilobytes);
+    const std::filesystem::path image = raw(c.kilobytes, c.mkfs);
     ASSERT_FALSE(image.empty());
     const std::vector<std::uint8_t> file = testing::convertImage(dir, image, c.format);
     ASSERT_FALSE(file.empty());
