@@ -172,14 +172,50 @@ TEST_F(SectorImageTest, TheCommentIsTextWithNothingThatActsOnATerminal) {
 constexpr unsigned kArticleCylinder = 0, kArticleHead = 1, kArticleSector = 4;
 constexpr unsigned kRootCylinder = 0, kRootHead = 0, kRootSector = 6;
 
+// Gives the track at `start` ImageDisk's optional maps, the sectors' IDs all naming
+// `cylinder` and `head`.
+void addMaps(std::vector<std::uint8_t>& f, std::size_t start, std::uint8_t cylinder,
+             std::uint8_t head) {
+  const std::size_t count = f[start + 3];
+  f[start + 2] |= 0xC0;
+  std::vector<std::uint8_t> maps(count, cylinder);
+  maps.insert(maps.end(), count, head);
+  f.insert(f.begin() + static_cast<std::ptrdiff_t>(start + 5 + count), maps.begin(), maps.end());
+}
+
+constexpr int kRenumber = -1;   // the sector's number in its track's map becomes 99
+constexpr int kOtherHead = -2;  // its track's head map names head 0
+
 struct Damage {
   const char* what;
   SectorFormat format;
   unsigned cylinder, head, sector;
-  int change;  // an ImageDisk record type, a TeleDisk flag byte, or -1: renumber the sector
+  int change;  // an ImageDisk record type, a TeleDisk flag byte, kRenumber or kOtherHead
   int code;    // the critical error that a read of R2.ASC meets
   const char* words;
+  const char* condition = "missing or marked bad: 1 of its 720 sectors";
 };
+
+void damage(std::vector<std::uint8_t>& file, const Damage& d) {
+  const auto place = testing::findSector(file, d.format, d.cylinder, d.head, d.sector);
+  ASSERT_TRUE(place);
+  if (d.change == kRenumber) {
+    file[place->number] = 99;
+  } else if (d.change == kOtherHead) {
+    addMaps(file, testing::trackStarts(file, d.format)[d.cylinder * 2 + d.head],
+            static_cast<std::uint8_t>(d.cylinder), 0);
+  } else if (d.format == SectorFormat::imd) {
+    ASSERT_EQ(file[place->record], 1);
+    // A record of type 0 holds no data.
+    if (d.change == 0) {
+      file.erase(file.begin() + static_cast<std::ptrdiff_t>(place->record + 1),
+                 file.begin() + static_cast<std::ptrdiff_t>(place->record + 513));
+    }
+    file[place->record] = static_cast<std::uint8_t>(d.change);
+  } else {
+    file[place->record + 4] = static_cast<std::uint8_t>(d.change);
+  }
+}
 
 TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
   const Damage cases[] = {
@@ -189,8 +225,12 @@ TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
        "error (a bad CRC)"},
       {"unavailable", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector, 0,
        kReadFault, "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as unreadable"},
-      {"missing", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector, -1,
-       kSectorNotFound, "R2.ASC: the image holds no sector 4 of cylinder 0, head 1"},
+      {"missing", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector, kRenumber,
+       kSectorNotFound, "R2.ASC: the image holds no sector 4 of cylinder 0, head 1",
+       "missing or marked bad: 1 of its 720 sectors; outside the DOS layout: 1 more"},
+      {"IDs of another head", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector,
+       kOtherHead, kSectorNotFound, "R2.ASC: the image holds no sector 4 of cylinder 0, head 1",
+       "missing or marked bad: 9 of its 720 sectors; outside the DOS layout: 9 more"},
       {"CRC flag", SectorFormat::td0, kArticleCylinder, kArticleHead, kArticleSector, 0x02,
        kDataError, "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as read with a data"},
       {"root directory", SectorFormat::imd, kRootCylinder, kRootHead, kRootSector, 5, kDataError,
@@ -199,33 +239,44 @@ TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);
     std::vector<std::uint8_t> file = testing::convertImage(dir, raw(360), d.format);
-    const auto place = testing::findSector(file, d.format, d.cylinder, d.head, d.sector);
-    ASSERT_TRUE(place);
-    if (d.change < 0) {
-      file[place->number] = 99;
-    } else if (d.format == SectorFormat::imd) {
-      // Record types 0 and 5 both keep the sector's length in the file only for 5.
-      ASSERT_EQ(file[place->record], 1);
-      if (d.change == 0)
-        file.erase(file.begin() + place->record + 1, file.begin() + place->record + 513);
-      file[place->record] = static_cast<std::uint8_t>(d.change);
-    } else {
-      file[place->record + 4] = static_cast<std::uint8_t>(d.change);
-    }
+    damage(file, d);
     std::string failure;
     const std::unique_ptr<Played> played = play(file, failure);
     ASSERT_TRUE(played) << failure;
-    EXPECT_TRUE(
-        played->image().condition().starts_with("missing or marked bad: 1 of its 720 sectors"))
+    EXPECT_TRUE(played->image().condition().starts_with(d.condition))
         << played->image().condition();
     const FileRead r = readRootFile(*played->volume, "R2.ASC");
     EXPECT_EQ(r.failure.kind, IoFailure::Kind::critical);
     EXPECT_EQ(r.failure.code, d.code);
     EXPECT_TRUE(r.fault.starts_with(d.words)) << r.fault;
-    // The other file lies on sound sectors, and a fault the intro never reaches is none.
-    if (d.cylinder != kRootCylinder || d.head != kRootHead) {
+    // The other file lies on sound sectors (unless the whole track is gone), and a fault
+    // the intro never reaches is none.
+    if (d.change != kOtherHead && (d.cylinder != kRootCylinder || d.head != kRootHead)) {
       EXPECT_FALSE(readRootFile(*played->volume, "BIG.DAT").failure);
     }
+  }
+}
+
+// A deleted-data mark does not keep DOS from reading a sector, nor do maps whose IDs name
+// the sectors' own track.
+TEST_F(SectorImageTest, MarksAndMapsThatChangeNoReadChangeNothing) {
+  const std::vector<std::uint8_t> article = testing::readBytes(kArticle);
+  for (const bool maps : {false, true}) {
+    SCOPED_TRACE(maps ? "maps" : "deleted-data mark");
+    std::vector<std::uint8_t> file = testing::convertImage(dir, raw(360), SectorFormat::imd);
+    const auto place = testing::findSector(file, SectorFormat::imd, kArticleCylinder, kArticleHead,
+                                           kArticleSector);
+    ASSERT_TRUE(place);
+    if (maps) {
+      addMaps(file, testing::trackStarts(file, SectorFormat::imd)[1], 0, 1);
+    } else {
+      file[place->record] = 3;
+    }
+    std::string failure;
+    const std::unique_ptr<Played> played = play(file, failure);
+    ASSERT_TRUE(played) << failure;
+    EXPECT_EQ(played->image().condition(), "");
+    EXPECT_EQ(readRootFile(*played->volume, "R2.ASC").bytes, article);
   }
 }
 
