@@ -25,9 +25,8 @@ class LzhufTree {
   static constexpr int kRoot = kNodes - 1;
 
   LzhufTree();
-  // The node below `node` on the side of `bit`; at or past kNodes it is a leaf, the
-  // symbol (leaf - kNodes).
-  int child(int node, int bit) const { return son_[node] + bit; }
+  // What `node` leads to: its first child (the second is one further) or, at or past
+  // kNodes, the leaf of the symbol (value - kNodes). Decoding starts at descend(kRoot).
   int descend(int node) const { return son_[node]; }
   // The node that holds `symbol`'s leaf, and a node's parent (kRoot's is 0).
   int leafNode(int symbol) const { return parent_[symbol + kNodes]; }
