@@ -31,6 +31,8 @@ status=0
 echo "== micro-benchmarks"
 build-release/bench/screen_bench --benchmark_out="$out/screen_bench.json" \
   --benchmark_out_format=json
+build-release/bench/sector_image_bench --benchmark_out="$out/sector_image_bench.json" \
+  --benchmark_out_format=json || status=1
 echo "== bytes to the terminal"
 build-release/bench/terminal_bytes --json "$out/terminal_bytes.json" || status=1
 echo "== frame timing on the real clock ($timing_runs runs)"

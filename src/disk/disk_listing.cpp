@@ -1,12 +1,33 @@
 #include "disk/disk_listing.h"
 
+#include <algorithm>
+
 namespace intro {
+namespace {
+
+// Each line of the comment on its own line, under the first; a line is shown with every
+// byte that could act on the terminal escaped, as a name is.
+std::string commentLines(const std::string& comment) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < comment.size()) {
+    const std::size_t end = std::min(comment.find('\n', at), comment.size());
+    out += (at == 0 ? "comment:   " : "           ") + printableName(comment.substr(at, end - at)) +
+           "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string formatListing(const DiskSummary& s) {
   std::string out;
   out += "disk:      " + printableName(s.path) + "\n";
   out += "kind:      " + s.kind + "\n";
   out += "label:     " + (s.label.empty() ? std::string("(none)") : printableName(s.label)) + "\n";
+  out += commentLines(s.comment);
+  if (!s.condition.empty()) out += "condition: " + printableName(s.condition) + "\n";
   out += "sha256:    " + s.sha256 + "\n";
   out += "magazine:  /" + printableName(s.magazineDirectory) + "\n";
   out += "files:\n";

@@ -15,6 +15,8 @@ struct DiskSummary {
   std::string path;               // the file as given
   std::string kind;               // "FAT12 1.44M, BPB as found", "ZIP", "FAT12 720K in ZIP", ...
   std::string label;              // "" when there is none
+  std::string comment;            // an image's own comment, lines ended by '\n', or ""
+  std::string condition;          // what an image marks as bad ("3 of its 2880 sectors ..."), or
   std::string sha256;             // 64 hex digits, or why there is none
   std::string magazineDirectory;  // "" for the root
   std::vector<DiskEntry> entries;

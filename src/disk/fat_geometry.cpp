@@ -117,6 +117,11 @@ std::string FatGeometry::kindName() const {
   return name;
 }
 
+std::string floppySizeName(std::uint64_t bytes) {
+  const StandardFloppy* floppy = floppyOfSize(bytes);
+  return floppy ? floppy->name : "";
+}
+
 std::uint64_t bpbFatOffset(std::span<const std::uint8_t> boot) {
   const std::uint32_t sector = word(boot, 11);
   const std::uint32_t reserved = word(boot, 14);

@@ -55,6 +55,9 @@ Result<FatGeometry> findGeometry(std::span<const std::uint8_t> boot, std::uint64
                                  std::span<const std::uint8_t> fatStartAtBpb,
                                  std::span<const std::uint8_t> fatStartAtSector1);
 
+// The name of the standard floppy of `bytes` ("720K", "DMF 1.68M"), or "" for another size.
+std::string floppySizeName(std::uint64_t bytes);
+
 // Where the BPB says the first FAT starts, when its fields say anything at all; the caller
 // reads the three bytes there for findGeometry.
 std::uint64_t bpbFatOffset(std::span<const std::uint8_t> boot);

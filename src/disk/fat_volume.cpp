@@ -71,7 +71,11 @@ class FatFile final : public InputFile {
         std::min<std::uint64_t>({run, e.size - at_, static_cast<std::uint64_t>(into.size())}));
     const std::uint64_t offset = volume_.clusterOffset(chain.clusters[index]) + within;
     if (const IoFailure failure = volume_.image_.readAt(offset, into.first(n))) {
-      if (failure.kind == IoFailure::Kind::critical && failure.code == critical::kSectorNotFound) {
+      // A sector the image itself marks as bad has its own words.
+      if (const std::string why = volume_.image_.faultAt(offset, n); !why.empty()) {
+        note_->fault = e.name + ": " + why;
+      } else if (failure.kind == IoFailure::Kind::critical &&
+                 failure.code == critical::kSectorNotFound) {
         note_->fault = e.name + ": the image ends before its cluster " +
                        std::to_string(chain.clusters[index]) + " (the image was cut short)";
       }
@@ -100,6 +104,10 @@ class FatDirectory final : public DiskFileSystem {
       if (e.isDirectory) return {nullptr, IoFailure::os(dos::kAccessDenied)};
       return {std::make_unique<FatFile>(volume_, i, note()), {}};
     }
+    if (path_.empty() && volume_.rootFailure_) {
+      note()->fault = "the root directory: " + volume_.rootFault_;
+      return {nullptr, volume_.rootFailure_};
+    }
     return {nullptr, IoFailure::os(dos::kFileNotFound)};
   }
 
@@ -110,10 +118,16 @@ class FatDirectory final : public DiskFileSystem {
 
 Result<std::unique_ptr<FatVolume>> FatVolume::mount(ImageBytes& image) {
   std::array<std::uint8_t, 4096> boot{};
-  const auto bootBytes =
-      static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), boot.size()));
+  auto bootBytes = static_cast<std::size_t>(std::min<std::uint64_t>(image.size(), boot.size()));
+  // The first 4096 bytes cover a sector of any size; where the image marks one of them
+  // bad, a boot sector of 512 bytes may still be sound.
+  if (image.readAt(0, std::span(boot).first(bootBytes)) && bootBytes > 512) {
+    bootBytes = 512;
+    boot.fill(0);
+  }
   if (image.readAt(0, std::span(boot).first(bootBytes))) {
-    return Failure{"its boot sector cannot be read"};
+    const std::string why = image.faultAt(0, bootBytes);
+    return Failure{"its boot sector cannot be read" + (why.empty() ? "" : " (" + why + ")")};
   }
   const auto first = std::span<const std::uint8_t>(boot).first(bootBytes);
   std::array<std::uint8_t, 3> atBpb{};
@@ -144,7 +158,9 @@ Result<void> FatVolume::loadFat() {
   fat_.resize(static_cast<std::size_t>(bytes) + 1);
   if (image_.readAt(geometry_.fatOffset(),
                     std::span(fat_).first(static_cast<std::size_t>(bytes)))) {
-    return Failure{"its FAT cannot be read (the image ends inside it)"};
+    const std::string why = image_.faultAt(geometry_.fatOffset(), static_cast<std::size_t>(bytes));
+    return Failure{"its FAT cannot be read (" + (why.empty() ? "the image ends inside it" : why) +
+                   ")"};
   }
   owners_.assign(static_cast<std::size_t>(entries), -1);
   return {};
@@ -231,7 +247,11 @@ std::vector<std::uint8_t> FatVolume::directoryBytes(std::uint32_t first, std::si
     if (const IoFailure failure =
             image_.readAt(clusterOffset(cluster), std::span(bytes).subspan(at))) {
       bytes.resize(at);
-      chain.fault = "the image ends before its cluster " + std::to_string(cluster);
+      const std::string why = image_.faultAt(clusterOffset(cluster),
+                                             static_cast<std::size_t>(geometry_.clusterBytes()));
+      chain.fault = why.empty()
+                        ? "the image ends before its cluster " + std::to_string(cluster)
+                        : "its cluster " + std::to_string(cluster) + " is unreadable: " + why;
       break;
     }
     cluster = next(cluster);
@@ -280,10 +300,33 @@ void FatVolume::readDirectory(const std::string& path, std::vector<std::uint8_t>
   }
 }
 
-void FatVolume::walkTree() {
+// The root directory sector by sector, as DOS searches it: up to a sector the image marks
+// as bad, which is a fault of every open that would have to read it (one that finds its
+// name before it, or the directory's end, never does).
+std::vector<std::uint8_t> FatVolume::rootBytes() {
   std::vector<std::uint8_t> root(static_cast<std::size_t>(geometry_.rootBytes()));
-  if (image_.readAt(geometry_.rootOffset(), root)) root.clear();
-  readDirectory("", std::move(root));
+  if (!image_.readAt(geometry_.rootOffset(), root)) return root;
+  const std::size_t sector = geometry_.sectorBytes;
+  for (std::size_t at = 0; at < root.size(); at += sector) {
+    const std::size_t n = std::min(sector, root.size() - at);
+    const IoFailure failure =
+        image_.readAt(geometry_.rootOffset() + at, std::span(root).subspan(at, n));
+    if (!failure) {
+      for (std::size_t e = at; e < at + n; e += kEntryBytes) {
+        if (root[e] == 0x00) return root;
+      }
+      continue;
+    }
+    rootFault_ = image_.faultAt(geometry_.rootOffset() + at, n);
+    if (!rootFault_.empty()) rootFailure_ = failure;
+    root.resize(at);
+    return root;
+  }
+  return root;
+}
+
+void FatVolume::walkTree() {
+  readDirectory("", rootBytes());
   // Breadth first, so that a directory's entries come after those of its parent.
   // Reading one adds its subdirectories at the end: no iterator would survive that.
   std::size_t next = 0;

@@ -53,6 +53,7 @@ class FatVolume {
   Result<void> loadFat();
   std::uint32_t next(std::uint32_t cluster) const;
   void walkTree();
+  std::vector<std::uint8_t> rootBytes();
   void readDirectory(const std::string& path, std::vector<std::uint8_t> bytes);
   std::vector<std::uint8_t> directoryBytes(std::uint32_t first, std::size_t entry);
   Chain followFile(std::uint32_t first, std::uint64_t size, std::size_t entry);
@@ -66,6 +67,8 @@ class FatVolume {
   std::vector<DiskEntry> entries_;
   std::vector<Chain> chains_;         // beside entries_
   std::vector<std::int32_t> owners_;  // the entry each cluster belongs to, -1 for none
+  IoFailure rootFailure_;             // where the image marks the root directory's sectors bad
+  std::string rootFault_;
   struct PendingDirectory {
     std::string path;
     std::uint32_t first;

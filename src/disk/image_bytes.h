@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "runtime/file_system.h"
 
@@ -19,6 +20,9 @@ class ImageBytes {
   // "sector not found" (critical 8), without reading anything; a platform fault is its
   // own failure.
   virtual IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) = 0;
+  // Why a read of `size` bytes from `offset` fails where the image itself says so (a
+  // sector it marks as bad), for the words after the error; "" where it has no word.
+  virtual std::string faultAt(std::uint64_t /*offset*/, std::size_t /*size*/) const { return {}; }
 };
 
 // Bytes held by the caller, who keeps them alive while the image is in use.

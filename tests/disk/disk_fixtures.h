@@ -23,8 +23,12 @@ inline bool run(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Appended piece by piece: GCC 12 warns falsely of "literal" + std::string&& (its bug 105329).
 inline std::string quoted(const std::filesystem::path& p) {
-  return "'" + p.string() + "'";
+  std::string out = "'";
+  out += p.string();
+  out += "'";
+  return out;
 }
 
 inline std::vector<std::uint8_t> readBytes(const std::filesystem::path& p) {
