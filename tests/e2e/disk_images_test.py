@@ -191,7 +191,10 @@ class ListTest(DiskFixture):
         out = result.stdout
         self.assertIn("kind:      FAT12 1.44M, BPB as found", out)
         self.assertIn("label:     KORMB7", out)
-        self.assertIn("sha256:    " + digest(path), out)
+        if skips.cases_need_part(self, "SHA256"):
+            self.assertIn("sha256:    " + digest(path), out)
+        else:
+            self.assertIn("sha256:    not computed: this intro was built without nettle", out)
         self.assertIn("magazine:  /KORMB7", out)
         size = os.path.getsize(ARTICLE)
         self.assertRegex(out, rf"\n +{size}  \d{{4}}-\d\d-\d\d \d\d:\d\d:\d\d  /KORMB7/R2.ASC\n")

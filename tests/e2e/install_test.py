@@ -177,14 +177,18 @@ class InstallTest(harness.DiskTest):
         depends = fields.split("Depends:", 1)[1]
         for library in ("libc6", "libstdc++6"):
             self.assertIn(library, depends)
-        if os.path.exists("/usr/include/png.h"):
+        # The libraries of the optional parts the build has.
+        if skips.has_part("PNG"):
             self.assertIn("libpng", depends)
+        if skips.has_part("ZLIB"):
             self.assertIn("zlib1g", depends)
+        if skips.has_part("GIF"):
+            self.assertIn("libgif7", depends)
         # Archives are read with libarchive, linked statically where it can be, so the
         # package depends on its decompressors instead; --list's SHA-256 on nettle.
-        if os.path.exists("/usr/include/archive.h"):
+        if skips.has_part("ARCHIVES"):
             self.assertTrue("libarchive13" in depends or "liblzma5" in depends, depends)
-        if os.path.exists("/usr/include/nettle/sha2.h"):
+        if skips.has_part("SHA256"):
             self.assertIn("libnettle8", depends)
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout

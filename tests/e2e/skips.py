@@ -54,26 +54,29 @@ def need_tools(test, package, *tools):
 
 
 # What the intro says where it refuses an output for want of an optional part, and the
-# package that brings the part.
+# part (in the build's table) or the package and the reason.
 REFUSALS = (
-    (b"no PNG support", "libpng-dev"),
-    (b"no GIF support", "libgif-dev"),
-    (b"cannot read gzip-compressed files", "zlib1g-dev"),
-    (b"no 8x16 console font found", "console-setup-linux"),
+    (b"no PNG support", "PNG"),
+    (b"no GIF support", "GIF"),
+    (b"cannot read gzip-compressed files", "ZLIB"),
+    (b"no 8x16 console font found", ("console-setup-linux", "no 8x16 console font")),
 )
 
 
 def refusal(output):
-    """The package and the intro's own words where its `output` (bytes) refuses an output
-    file for want of an optional part, else None."""
-    for words, package in REFUSALS:
-        at = output.find(words)
-        if at >= 0:
-            start = output.rfind(b"intro: ", 0, at)
-            end = output.find(b"\n", at)
-            said = output[max(start, 0):end if end >= 0 else len(output)]
-            return package, said.decode(errors="replace").strip()
+    """The package and the reason where the intro's `output` (bytes) refuses an output file
+    for want of an optional part, else None."""
+    for words, why in REFUSALS:
+        if words in output:
+            if isinstance(why, tuple):
+                return why
+            entry = parts().get(why, {"package": PART_PACKAGES[why], "brings": why})
+            return entry["package"], f"built without {entry['brings']}"
     return None
+
+
+# The packages of the parts, where the build's table is not at hand (outside CTest).
+PART_PACKAGES = {"PNG": "libpng-dev", "GIF": "libgif-dev", "ZLIB": "zlib1g-dev"}
 
 
 def skip_if_refused(test, output):
