@@ -17,13 +17,10 @@ if(NOT INTRO_GZIP)
   message(STATUS "gzip not found: manual pages and changelog are installed uncompressed")
 endif()
 
-# The pages name the disk as a Debian package installs it, /usr/share/intro/disk; the
-# prefix is known only when the install runs (`cmake --install --prefix`, CPack's own),
-# so the pages are written then.
 # The pages name the disk, the documentation and the completions as a Debian package
 # installs them, /usr/share/intro/disk, /usr/share/doc/intro and
-# /usr/share/bash-completion; the prefix is known only when the
-# install runs (`cmake --install --prefix`, CPack's own), so the pages are written then.
+# /usr/share/bash-completion; the prefix is known only when the install runs
+# (`cmake --install --prefix`, CPack's own), so the pages are written then.
 install(CODE "
   set(intro_prefix \"\${CMAKE_INSTALL_PREFIX}\")
   set(intro_disk \"\${intro_prefix}/${INTRO_DISK_INSTALL_DIR}\")

@@ -128,24 +128,3 @@ function(intro_write_room_table)
   list(JOIN entries ",\n" body)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/rooms.json CONTENT "{\n${body}\n}\n")
 endfunction()
-
-# A part of a room that needs a library beyond POSIX: built from `with` where `condition`
-# holds (the library was found), else from `without`, which refuses the part with the
-# reason when it is asked for; the build says which.
-#
-#   intro_optional_part(<target> <condition> <with.cpp> <without.cpp>
-#                       [INCLUDES dirs...] [LIBRARIES libs...] MISSING <message>)
-function(intro_optional_part target condition with without)
-  cmake_parse_arguments(PART "" "MISSING" "INCLUDES;LIBRARIES" ${ARGN})
-  string(REPLACE " " ";" condition "${condition}")
-  if(${condition})
-    target_sources(${target} PRIVATE ${with})
-    if(PART_INCLUDES)
-      target_include_directories(${target} PRIVATE ${PART_INCLUDES})
-    endif()
-    target_link_libraries(${target} PRIVATE ${PART_LIBRARIES})
-  else()
-    message(STATUS "${PART_MISSING}")
-    target_sources(${target} PRIVATE ${without})
-  endif()
-endfunction()

@@ -114,7 +114,8 @@ std::optional<Key> controlSequence(Bytes bytes, bool more) {
       return Key{2, "Alt+'['"};
     }
     const std::uint8_t final = bytes[at + 1];
-    if (final >= 'A' && final <= 'E') return Key{4, "F" + std::to_string(final - 'A' + 1)};
+    if (final >= 'A' && final <= 'E')
+      return Key{4, std::string(1, 'F').append(std::to_string(final - 'A' + 1))};
     return Key{4, unknownSequence(bytes.first(4))};
   }
   while (at < bytes.size() && at < kLongestSequence && bytes[at] >= 0x20 && bytes[at] <= 0x3F) {
@@ -187,7 +188,7 @@ std::string singleByte(std::uint8_t byte) {
     default:
       break;
   }
-  if (byte > 0x20 && byte < 0x7F) return "'" + std::string(1, static_cast<char>(byte)) + "'";
+  if (byte > 0x20 && byte < 0x7F) return std::string{'\'', static_cast<char>(byte), '\''};
   return hexByte(byte);
 }
 
@@ -229,9 +230,9 @@ std::optional<Key> utf8Character(Bytes bytes, bool more) {
     std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
     return Key{sequence.size(), buffer};
   }
-  return Key{
-      sequence.size(),
-      "'" + std::string(reinterpret_cast<const char*>(sequence.data()), sequence.size()) + "'"};
+  std::string quoted = "'";
+  quoted.append(reinterpret_cast<const char*>(sequence.data()), sequence.size()) += '\'';
+  return Key{sequence.size(), quoted};
 }
 
 }  // namespace

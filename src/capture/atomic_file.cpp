@@ -22,7 +22,12 @@ bool isSpecialFile(const std::string& path) {
 int createPartFile(const std::string& path, std::string& partPath) {
   const std::string stem = path + "." + std::to_string(::getpid());
   for (int attempt = 0;; ++attempt) {
-    partPath = stem + (attempt == 0 ? "" : "." + std::to_string(attempt)) + ".part";
+    partPath = stem;
+    if (attempt > 0) {
+      partPath += '.';
+      partPath += std::to_string(attempt);
+    }
+    partPath += ".part";
     const int fd = ::open(partPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST || attempt == 100) return fd;
   }

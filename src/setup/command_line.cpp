@@ -145,14 +145,16 @@ std::string usageText() {
   std::size_t lineLength = text.size();
   const char* separator = "";
   for (const OptionRow& row : kOptions) {
-    std::string item = "[" + std::string(row.name);
+    std::string item = "[";
+    item += row.name;
     if (!row.valueName.empty()) {
       item += " ";
       item += row.usageValue.empty() ? row.valueName : row.usageValue;
     }
     item += "]";
     if (lineLength + 1 + item.size() > kLineWidth) {
-      text += "\n" + std::string(kUsageStart.size(), ' ');
+      text += '\n';
+      text.append(kUsageStart.size(), ' ');
       lineLength = kUsageStart.size();
       separator = "";
     }
@@ -179,8 +181,12 @@ std::string helpText() {
                      "\n";
   for (const OptionRow& row : kOptions) {
     if (row.help.empty()) continue;
-    std::string heading = "  " + std::string(row.name);
-    if (!row.valueName.empty()) heading += " " + std::string(row.valueName);
+    std::string heading = "  ";
+    heading += row.name;
+    if (!row.valueName.empty()) {
+      heading += ' ';
+      heading += row.valueName;
+    }
     heading.resize(kHelpColumn, ' ');
     text += heading;
     std::string_view lines = row.help;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace intro {
@@ -94,7 +95,8 @@ TextScreen screenWith(const char* text, int foreground) {
 class GifRecorderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const Result<void> gif = gifSupport(); !gif) GTEST_SKIP() << gif.failure().what;
+    if (const Result<void> gif = gifSupport(); !gif)
+      INTRO_SKIP_WITHOUT("libgif-dev", gif.failure().what);
   }
   // Presents each screen at its time; the last one is the final frame.
   void record(const std::vector<std::pair<TextScreen, double>>& frames) {

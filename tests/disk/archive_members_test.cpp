@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "disk_fixtures.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -225,7 +226,8 @@ TEST(ArchiveMembers, MembersOpenByTheirDosNameOrSayWhyNot) {
 }
 
 TEST(ArchiveMembers, AnArchiveOfOneImageIsPlayedAsThatImage) {
-  if (!haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "needs mkfs.fat and mtools";
+  INTRO_NEED_TOOLS("dosfstools", "mkfs.fat");
+  INTRO_NEED_TOOLS("mtools", "mcopy");
   TempDir dir;
   std::ofstream(dir.path / "R2.ASC") << "Hello\r\n";
   const std::filesystem::path made =

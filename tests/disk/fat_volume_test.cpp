@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk_fixtures.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -21,9 +22,9 @@ const std::filesystem::path kArticle = std::filesystem::path(INTRO_SAMPLE_DISK) 
 class FatVolumeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "mcopy", "mmd"}) {
-      if (!testing::haveTool(tool))
-        GTEST_SKIP() << tool << " is not installed (dosfstools, mtools)";
+    for (const auto& [tool, package] :
+         {std::pair{"mkfs.fat", "dosfstools"}, {"mcopy", "mtools"}, {"mmd", "mtools"}}) {
+      if (!testing::haveTool(tool)) INTRO_SKIP_WITHOUT(package, std::string("no ") + tool);
     }
   }
 

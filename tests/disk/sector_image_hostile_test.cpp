@@ -10,6 +10,7 @@
 #include "disk/sector_image.h"
 #include "disk/teledisk.h"
 #include "sector_image_fixtures.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -38,9 +39,10 @@ struct Hostile {
 class SectorImageHostileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "dsktrans"}) {
+    for (const auto& [tool, package] :
+         {std::pair{"mkfs.fat", "dosfstools"}, std::pair{"dsktrans", "libdsk-utils"}}) {
       if (!testing::haveTool(tool)) {
-        GTEST_SKIP() << tool << " is not installed (dosfstools, libdsk-utils)";
+        INTRO_SKIP_WITHOUT(package, std::string("no ") + tool);
       }
     }
     raw_ = testing::makeImage(dir_, "disk.img", {360, "", {}, {}});

@@ -8,6 +8,7 @@
 
 #include "disk/fat_volume.h"
 #include "sector_image_fixtures.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -70,9 +71,11 @@ FileRead readRootFile(FatVolume& volume, const std::string& name) {
 class SectorImageTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* tool : {"mkfs.fat", "mcopy", "dsktrans"}) {
+    for (const auto& [tool, package] :
+         {std::pair{"mkfs.fat", "dosfstools"}, std::pair{"mcopy", "mtools"},
+          std::pair{"dsktrans", "libdsk-utils"}}) {
       if (!testing::haveTool(tool)) {
-        GTEST_SKIP() << tool << " is not installed (dosfstools, mtools, libdsk-utils)";
+        INTRO_SKIP_WITHOUT(package, std::string("no ") + tool);
       }
     }
   }
@@ -133,7 +136,7 @@ TEST_F(SectorImageTest, EveryFormatOfEveryFloppyGivesTheRawImageBack) {
 // No free tool writes the advanced form: the tests' encoder does, and both readers that
 // know it must find the same disk in it.
 TEST_F(SectorImageTest, TheAdvancedFixturesAreReadBackByBothTools) {
-  if (!testing::haveTool("floptool")) GTEST_SKIP() << "floptool is not installed (mame-tools)";
+  INTRO_NEED_TOOLS("mame-tools", "floptool");
   for (const unsigned kilobytes : {360u, 1440u}) {
     SCOPED_TRACE(kilobytes);
     const std::filesystem::path image = raw(kilobytes);
@@ -224,17 +227,20 @@ TEST_F(SectorImageTest, ASectorMarkedBadIsAFaultWhenTheIntroReachesIt) {
        "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as read with a data "
        "error (a bad CRC)"},
       {"unavailable", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector, 0,
-       critical::kReadFault, "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as unreadable"},
+       critical::kReadFault,
+       "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as unreadable"},
       {"missing", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector, kRenumber,
        critical::kSectorNotFound, "R2.ASC: the image holds no sector 4 of cylinder 0, head 1",
        "missing or marked bad: 1 of its 720 sectors; outside the DOS layout: 1 more"},
       {"IDs of another head", SectorFormat::imd, kArticleCylinder, kArticleHead, kArticleSector,
-       kOtherHead, critical::kSectorNotFound, "R2.ASC: the image holds no sector 4 of cylinder 0, head 1",
+       kOtherHead, critical::kSectorNotFound,
+       "R2.ASC: the image holds no sector 4 of cylinder 0, head 1",
        "missing or marked bad: 9 of its 720 sectors; outside the DOS layout: 9 more"},
       {"CRC flag", SectorFormat::td0, kArticleCylinder, kArticleHead, kArticleSector, 0x02,
-       critical::kDataError, "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as read with a data"},
-      {"root directory", SectorFormat::imd, kRootCylinder, kRootHead, kRootSector, 5, critical::kDataError,
-       "the root directory: the image marks sector 6 of cylinder 0, head 0"},
+       critical::kDataError,
+       "R2.ASC: the image marks sector 4 of cylinder 0, head 1 as read with a data"},
+      {"root directory", SectorFormat::imd, kRootCylinder, kRootHead, kRootSector, 5,
+       critical::kDataError, "the root directory: the image marks sector 6 of cylinder 0, head 0"},
   };
   for (const Damage& d : cases) {
     SCOPED_TRACE(d.what);

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "disk_fixtures.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -46,6 +47,7 @@ Result<DiskContents> readOrSkip(const fs::path& archive, bool& skip) {
 struct Format {
   const char* name;
   const char* tool;
+  const char* package;  // the Debian package of `tool` (tar is on every Debian system)
   const char* file;
   std::string command;  // run in the files' directory; ARCHIVE is the archive's path
   const char* kind;
@@ -55,7 +57,7 @@ class ArchiveFormats : public ::testing::TestWithParam<Format> {};
 
 TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
   const Format& format = GetParam();
-  if (!haveTool(format.tool)) GTEST_SKIP() << "needs " << format.tool;
+  if (!haveTool(format.tool)) INTRO_SKIP_WITHOUT(format.package, std::string("no ") + format.tool);
   TempDir dir;
   const fs::path files = magazineFiles(dir);
   const fs::path archive = dir.path / format.file;
@@ -66,7 +68,7 @@ TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
 
   bool skip = false;
   Result<DiskContents> contents = readOrSkip(archive, skip);
-  if (skip) GTEST_SKIP() << contents.failure().what;
+  if (skip) INTRO_SKIP_WITHOUT("libarchive-dev", contents.failure().what);
   ASSERT_TRUE(contents) << contents.failure().what;
   EXPECT_EQ(contents->summary.kind, format.kind);
   std::string names;
@@ -89,16 +91,18 @@ TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     RealTools, ArchiveFormats,
-    ::testing::Values(
-        Format{"zip", "zip", "issue.zip", "zip -qr ARCHIVE KORMB7", "ZIP"},
-        Format{"sevenzip", "7z", "issue.7z", "7z a -bd -y ARCHIVE KORMB7", "7-Zip"},
-        Format{"lha", "jlha", "issue.lzh", "jlha a ARCHIVE KORMB7/R2.ASC KORMB7/MAIN.TBC", "LHA"},
-        Format{"tar", "tar", "issue.tar.gz", "tar czf ARCHIVE KORMB7", "tar"},
-        Format{"iso", "genisoimage", "issue.iso", "genisoimage -quiet -o ARCHIVE .", "ISO 9660"}),
+    ::testing::Values(Format{"zip", "zip", "zip", "issue.zip", "zip -qr ARCHIVE KORMB7", "ZIP"},
+                      Format{"sevenzip", "7z", "p7zip-full", "issue.7z",
+                             "7z a -bd -y ARCHIVE KORMB7", "7-Zip"},
+                      Format{"lha", "jlha", "jlha-utils", "issue.lzh",
+                             "jlha a ARCHIVE KORMB7/R2.ASC KORMB7/MAIN.TBC", "LHA"},
+                      Format{"tar", "tar", "tar", "issue.tar.gz", "tar czf ARCHIVE KORMB7", "tar"},
+                      Format{"iso", "genisoimage", "genisoimage", "issue.iso",
+                             "genisoimage -quiet -o ARCHIVE .", "ISO 9660"}),
     [](const ::testing::TestParamInfo<Format>& format) { return std::string(format.param.name); });
 
 TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {
-  if (!haveTool("zip") || !haveTool("tar")) GTEST_SKIP() << "needs zip and tar";
+  INTRO_NEED_TOOLS("zip", "zip");
   TempDir dir;
   const fs::path files = magazineFiles(dir);
   // An encrypted member, and a link.
@@ -111,7 +115,7 @@ TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {
 
   bool skip = false;
   Result<DiskContents> encrypted = readOrSkip(locked, skip);
-  if (skip) GTEST_SKIP() << encrypted.failure().what;
+  if (skip) INTRO_SKIP_WITHOUT("libarchive-dev", encrypted.failure().what);
   ASSERT_TRUE(encrypted) << encrypted.failure().what;
   Result<PlayedDisk> disk = playDisk(std::move(*encrypted), "locked.zip", std::nullopt);
   ASSERT_TRUE(disk);
@@ -160,7 +164,7 @@ TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {
 }
 
 TEST(ArchiveDisk, NamesThatClimbOutAndDamagedArchivesAreRefusedWhole) {
-  if (!haveTool("tar") || !haveTool("zip")) GTEST_SKIP() << "needs tar and zip";
+  INTRO_NEED_TOOLS("zip", "zip");
   TempDir dir;
   const fs::path files = magazineFiles(dir);
   const fs::path absolute = dir.path / "absolute.tar";
@@ -168,7 +172,7 @@ TEST(ArchiveDisk, NamesThatClimbOutAndDamagedArchivesAreRefusedWhole) {
   ASSERT_TRUE(run("tar cPf " + quoted(absolute) + " " + quoted(fs::path(article))));
   bool skip = false;
   Result<DiskContents> climbing = readOrSkip(absolute, skip);
-  if (skip) GTEST_SKIP() << climbing.failure().what;
+  if (skip) INTRO_SKIP_WITHOUT("libarchive-dev", climbing.failure().what);
   ASSERT_FALSE(climbing);
   EXPECT_EQ(climbing.failure().what,
             "its member " + article + " names a place outside the archive");
@@ -185,9 +189,9 @@ TEST(ArchiveDisk, NamesThatClimbOutAndDamagedArchivesAreRefusedWhole) {
 }
 
 TEST(ArchiveDisk, AZipOfOneImageIsThatImage) {
-  if (!haveTool("zip") || !haveTool("mkfs.fat") || !haveTool("mcopy")) {
-    GTEST_SKIP() << "needs zip, mkfs.fat and mtools";
-  }
+  INTRO_NEED_TOOLS("zip", "zip");
+  INTRO_NEED_TOOLS("dosfstools", "mkfs.fat");
+  INTRO_NEED_TOOLS("mtools", "mcopy");
   TempDir dir;
   std::ofstream(dir.path / "R2.ASC") << kArticle;
   const fs::path image =
@@ -197,7 +201,7 @@ TEST(ArchiveDisk, AZipOfOneImageIsThatImage) {
   ASSERT_TRUE(run("cd " + quoted(dir.path) + " && zip -q " + quoted(imz) + " ISSUE.IMG"));
   bool skip = false;
   Result<DiskContents> contents = readOrSkip(imz, skip);
-  if (skip) GTEST_SKIP() << contents.failure().what;
+  if (skip) INTRO_SKIP_WITHOUT("libarchive-dev", contents.failure().what);
   ASSERT_TRUE(contents) << contents.failure().what;
   EXPECT_EQ(contents->summary.kind, "FAT12 1.44M, BPB as found, in ZIP");
   Result<PlayedDisk> disk = playDisk(std::move(*contents), imz.string(), std::nullopt);

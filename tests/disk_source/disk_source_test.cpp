@@ -14,6 +14,7 @@
 
 #include "disk_fixtures.h"
 #include "host/directory.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
@@ -64,7 +65,8 @@ TEST(OpenedDisk, ADirectoryIsEnteredAndItsFilesAreTheCurrentDirectorys) {
 }
 
 TEST(OpenedDisk, AnImageIsReadWhereItLiesFromTheDirectoryThatHoldsTheArticle) {
-  if (!haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "needs mkfs.fat and mtools";
+  INTRO_NEED_TOOLS("dosfstools", "mkfs.fat");
+  INTRO_NEED_TOOLS("mtools", "mcopy");
   StayHere stay;
   TempDir dir;
   std::ofstream(dir.path / "R2.ASC") << "Hello\r\n";
@@ -123,7 +125,8 @@ TEST(OpenedDisk, WhatIsNoDiskIsRefusedWithItsKind) {
 }
 
 TEST(OpenedDisk, ADirectoryOfTheDiskThatCannotBeChosenIsAUsageError) {
-  if (!haveTool("mkfs.fat") || !haveTool("mcopy")) GTEST_SKIP() << "needs mkfs.fat and mtools";
+  INTRO_NEED_TOOLS("dosfstools", "mkfs.fat");
+  INTRO_NEED_TOOLS("mtools", "mcopy");
   TempDir dir;
   std::ofstream(dir.path / "R2.ASC") << "Hello\r\n";
   const fs::path image = makeImage(

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 from harness import run_intro  # noqa: E402
 
 
@@ -93,8 +94,8 @@ class ArtViewerTest(unittest.TestCase):
         self.assertIn(bytes([0xBA]), ans)  # the window frame's double line, one byte
         self.assertNotIn("║".encode(), ans)
 
-    @unittest.skipUnless(shutil.which("ansilove"), "ansilove not installed (Debian: ansilove)")
     def test_ansilove_draws_each_at_the_vgas_size(self):
+        skips.need_tools(self, "ansilove", "ansilove")
         cases = [("bin", [], (640, 400)), ("bin", ["-b", "9"], (720, 400)),
                  ("xb", [], (640, 400)),
                  # The record's 9-pixel letters give the width; its aspect stretches the

@@ -4,13 +4,13 @@ convert it; the conversion it names, done by the real tools, gives back the samp
 screen. An error 9 that a cut long line caused is explained as such."""
 
 import os
-import shutil
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 from harness import DISK  # noqa: E402
 
 LF = "R2.ASC: LF line ends, not CR LF; convert: unix2dos"
@@ -39,9 +39,7 @@ class ArticleAdviceTest(harness.DiskTest):
         return done.returncode, done.stderr.decode().splitlines(), screen
 
     def test_the_line_names_what_was_found_and_its_conversion_undoes_it(self):
-        need = [t for t in ("iconv", "unix2dos", "dos2unix") if not shutil.which(t)]
-        if need:
-            self.skipTest(f"needs {', '.join(need)} (Debian: dos2unix, libc-bin)")
+        skips.need_tools(self, "dos2unix", "unix2dos", "dos2unix")
         _, quiet, sample_screen = self.play(self.sample)
         self.assertEqual(quiet, [])
         lf = tool("dos2unix", stdin=self.sample)

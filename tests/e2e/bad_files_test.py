@@ -4,6 +4,7 @@ bounded memory, with the right exit status and report, and that nothing of a fil
 content ever reaches the terminal as a control sequence."""
 
 import os
+import shutil
 import socket
 import struct
 import subprocess
@@ -58,13 +59,16 @@ def expected_for_length(n, code=len(SCRIPT), data=len(DATA), text=len(TEXT)):
     return OK
 
 
-def run_intro(directory, extra=(), preexec_fn=None, stdin=subprocess.DEVNULL):
-    """Runs the intro headless on `directory`; returns exit status, stderr, peak memory
-    in KiB and seconds taken. Kills it and fails on a hang."""
+def run_intro(directory, extra=(), preexec_fn=None, stdin=subprocess.DEVNULL, program=None):
+    """Runs the intro (or its copy `program`) headless on `directory`; returns exit
+    status, stderr, peak memory in KiB and seconds taken. Kills it and fails on a hang."""
+    argv = harness.intro_command(*extra, disk=directory)
+    if program:
+        argv[0] = program
     with tempfile.TemporaryFile() as err:
         start = time.monotonic()
         proc = subprocess.Popen(
-            harness.intro_command(*extra, disk=directory),
+            argv,
             stdin=stdin, stdout=subprocess.DEVNULL, stderr=err, preexec_fn=preexec_fn)
         while True:
             pid, status, usage = os.wait4(proc.pid, os.WNOHANG)
@@ -192,13 +196,14 @@ MODULE_CASES = [
 
 
 class BadFilesTest(unittest.TestCase):
-    def check_run(self, what, make, allowed, preexec_fn=None):
+    def check_run(self, what, make, allowed, preexec_fn=None, program=None):
         s = Scratch()
         try:
             make(s)
             if preexec_fn:
                 os.chmod(s.dir, 0o755)
-            status, err, rss_kb, seconds = run_intro(s.dir, preexec_fn=preexec_fn)
+            status, err, rss_kb, seconds = run_intro(s.dir, preexec_fn=preexec_fn,
+                                                     program=program)
         finally:
             s.close()
         lines = err.splitlines()
@@ -231,10 +236,15 @@ class BadFilesTest(unittest.TestCase):
 
     def test_unreadable_files_are_access_denied(self):
         drop = None
+        program = None
         if os.geteuid() == 0:
-            # Root reads through any mode: run the intro as nobody, if it can be reached.
-            if not os.access(INTRO, os.X_OK) or os.stat(INTRO).st_mode & 0o001 == 0:
-                self.skipTest("the intro cannot be run as another user here")
+            # Root reads through any mode: run the intro as nobody, from a copy in a folder
+            # of its own, since the build folder may lie where nobody cannot enter.
+            place = tempfile.mkdtemp(prefix="intro-as-nobody-")
+            self.addCleanup(shutil.rmtree, place)
+            os.chmod(place, 0o755)
+            program = shutil.copy(INTRO, place)
+            os.chmod(program, 0o755)
 
             def drop():
                 os.setgroups([])
@@ -243,7 +253,7 @@ class BadFilesTest(unittest.TestCase):
         for name, position in (("R2.ASC", 512), ("MAIN.TBC", 1280)):
             with self.subTest(name):
                 self.check_run(f"{name} unreadable", lambda s: os.chmod(s.path(name), 0),
-                               {report(75, position)}, preexec_fn=drop)
+                               {report(75, position)}, preexec_fn=drop, program=program)
 
     def test_control_bytes_in_the_article_never_reach_the_terminal(self):
         s = Scratch()

@@ -5,7 +5,6 @@ before the first frame says so, and screenshots stay UTF-8."""
 
 import os
 import re
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -13,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 SEQUENCE = re.compile(rb"\x1b(\[[?]?[0-9;]*[A-Za-z@]|[()][0-9A-Z]|.)|[\x0e\x0f]")
 LINES_ON, LINES_OFF = b"\x1b(0", b"\x1b(B"  # xterm's smacs and rmacs
@@ -59,8 +59,8 @@ class CharacterSetTest(unittest.TestCase):
             self.assertIn("\u2554\u2550", screenshot)
 
     def test_a_latin1_locale_gets_its_own_letters(self):
-        if not shutil.which("localedef") or not os.path.exists("/usr/share/i18n/locales/nl_NL"):
-            self.skipTest("no localedef or locale sources (Debian: locales)")
+        if not os.path.exists("/usr/share/i18n/locales/nl_NL"):
+            skips.skip(self, "locales", "no locale sources for localedef")
         with tempfile.TemporaryDirectory() as locales:
             made = subprocess.run(["localedef", "-i", "nl_NL", "-f", "ISO-8859-1",
                                    os.path.join(locales, "nl_NL.ISO-8859-1")],

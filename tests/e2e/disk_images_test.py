@@ -18,14 +18,12 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
+import skips  # noqa: E402
 
 ARTICLE = os.path.join(harness.DISK, "R2.ASC")
 # A main module that keeps the block it is handed in the directory it starts in.
 MODULE_SCRIPT = "#!/bin/sh\nhead -c 18 <&3 > handover.bin\n"
-
-
-def have(*tools):
-    return all(shutil.which(t) for t in tools)
 
 
 def sh(*argv, cwd=None):
@@ -56,8 +54,8 @@ class DiskFixture(unittest.TestCase):
         return os.path.join(self.tmp, name)
 
     def image(self, name, kilobytes=1440, directory=None, label=None):
-        if not have("mkfs.fat", "mcopy", "mmd"):
-            self.skipTest("mkfs.fat or mtools is not installed (dosfstools, mtools)")
+        skips.need_tools(self, "dosfstools", "mkfs.fat")
+        skips.need_tools(self, "mtools", "mcopy", "mmd")
         path = self.path(name)
         if os.path.exists(path):
             os.unlink(path)
@@ -106,27 +104,8 @@ class SameScreenTest(DiskFixture):
         disks = {"image": self.image("issue.img"),
                  "image in a subdirectory": self.image("sub.img", 720, "KORMB7"),
                  "160K image": self.image("small.img", 160)}
-        if have("zip"):
-            sh("zip", "-q", "-X", self.path("issue.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
-            disks["zip"] = self.path("issue.zip")
-            sh("zip", "-q", "-X", "-j", self.path("issue.imz"), disks["image"])
-            disks["imz"] = self.path("issue.imz")
-        with zipfile.ZipFile(self.path("python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
-            for name in ("R2.ASC", "MAIN.TBC"):
-                z.write(os.path.join(self.files, name), "KORMB7/" + name.lower())
-        disks["python zipfile, lower-case names in a folder"] = self.path("python.zip")
-        if have("7z"):
-            sh("7z", "a", "-bd", "-y", self.path("issue.7z"), "R2.ASC", "MAIN.TBC", cwd=self.files)
-            disks["7z"] = self.path("issue.7z")
-        if have("tar"):
-            sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", "MAIN.TBC", cwd=self.files)
-            disks["tar.gz"] = self.path("issue.tar.gz")
-        if have("jlha"):
-            sh("jlha", "a", self.path("issue.lzh"), "R2.ASC", "MAIN.TBC", cwd=self.files)
-            disks["LHA"] = self.path("issue.lzh")
-        if have("genisoimage"):
-            sh("genisoimage", "-quiet", "-o", self.path("issue.iso"), self.files)
-            disks["ISO 9660"] = self.path("issue.iso")
+        if skips.cases_need_part(self, "ARCHIVES"):
+            disks.update(self.archives(disks["image"]))
         # The endings say nothing: the content does.
         renamed = self.path("issue.dat")
         shutil.copy(disks["image"], renamed)
@@ -141,6 +120,43 @@ class SameScreenTest(DiskFixture):
                 # Relative names went where the user stands, so nothing is told.
                 self.assertNotIn(b"written to", result.stderr)
                 self.assertEqual(digest(disk), before, "the disk is never written")
+
+    def archives(self, image):
+        """The disk's files in every kind of archive whose tool is there, and its image in a
+        ZIP."""
+        disks = {}
+        if skips.cases_need_tool(self, "zip", "zip"):
+            sh("zip", "-q", "-X", self.path("issue.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["zip"] = self.path("issue.zip")
+            sh("zip", "-q", "-X", "-j", self.path("issue.imz"), image)
+            disks["imz"] = self.path("issue.imz")
+        with zipfile.ZipFile(self.path("python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            for name in ("R2.ASC", "MAIN.TBC"):
+                z.write(os.path.join(self.files, name), "KORMB7/" + name.lower())
+        disks["python zipfile, lower-case names in a folder"] = self.path("python.zip")
+        if skips.cases_need_tool(self, "p7zip-full", "7z"):
+            sh("7z", "a", "-bd", "-y", self.path("issue.7z"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["7z"] = self.path("issue.7z")
+        sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+        disks["tar.gz"] = self.path("issue.tar.gz")
+        if skips.cases_need_tool(self, "jlha-utils", "jlha"):
+            sh("jlha", "a", self.path("issue.lzh"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["LHA"] = self.path("issue.lzh")
+        if skips.cases_need_tool(self, "genisoimage", "genisoimage"):
+            sh("genisoimage", "-quiet", "-o", self.path("issue.iso"), self.files)
+            disks["ISO 9660"] = self.path("issue.iso")
+        return disks
+
+    def test_a_build_without_libarchive_refuses_archives_with_the_reason(self):
+        if skips.has_part("ARCHIVES"):
+            self.skipTest("this build reads archives")
+        with zipfile.ZipFile(self.path("plain.zip"), "w") as z:
+            z.write(ARTICLE, "R2.ASC")
+        result, shot, kept, _ = self.play(self.path("plain.zip"))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(b"built without libarchive (Debian: libarchive-dev)", result.stderr)
+        self.assertIn(b"unpack it and give -C the directory", result.stderr)
+        self.assertIsNone(kept, "no main module started")
 
     def test_several_directories_holding_the_article_are_a_usage_error(self):
         path = self.image("two.img", 1440, "A")
@@ -175,7 +191,10 @@ class ListTest(DiskFixture):
         out = result.stdout
         self.assertIn("kind:      FAT12 1.44M, BPB as found", out)
         self.assertIn("label:     KORMB7", out)
-        self.assertIn("sha256:    " + digest(path), out)
+        if skips.cases_need_part(self, "SHA256"):
+            self.assertIn("sha256:    " + digest(path), out)
+        else:
+            self.assertIn("sha256:    not computed: this intro was built without nettle", out)
         self.assertIn("magazine:  /KORMB7", out)
         size = os.path.getsize(ARTICLE)
         self.assertRegex(out, rf"\n +{size}  \d{{4}}-\d\d-\d\d \d\d:\d\d:\d\d  /KORMB7/R2.ASC\n")
@@ -222,6 +241,8 @@ class BadDiskTest(DiskFixture):
                 f.seek(fat + 3)
                 f.write(bytes([0x02, 0xF0]))
         cases.append(("looping chain", loop, b"Error 72  at pgm-ctr", b"loops back to cluster 2"))
+        if not skips.cases_need_part(self, "ARCHIVES"):
+            return cases
         cases.append(("climbing name", self.zip_of("climb.zip", [("../R2.ASC", self.article())]),
                       None, b"names a place outside the archive"))
         drive = self.zip_of("drive.zip", [("C:\\R2.ASC", self.article())])
@@ -259,7 +280,7 @@ class BadDiskTest(DiskFixture):
         with open(damaged, "wb") as f:
             f.write(bytes(data))
         cases.append(("damaged deflate", damaged, b"Error 72  at pgm-ctr", b"cannot be decompressed"))
-        if have("zip"):
+        if skips.cases_need_tool(self, "zip", "zip"):
             sh("zip", "-q", "-P", "secret", self.path("secret.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
             cases.append(("encrypted", self.path("secret.zip"), b"Error 75  at pgm-ctr", b"encrypted"))
         garbage = self.path("garbage.bin")
@@ -286,6 +307,7 @@ class BadDiskTest(DiskFixture):
                 self.assertEqual(digest(disk), before)
 
     def test_a_member_that_expands_to_gigabytes_is_read_no_further_than_needed(self):
+        skips.need_part(self, "ARCHIVES")
         # 1 GiB of one byte, deflated by zlib into about a megabyte.
         path = self.path("bomb.zip")
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:

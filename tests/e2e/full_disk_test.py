@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 DISK = harness.DISK
 NO_SPACE = "No space left on device"
@@ -77,8 +78,7 @@ class FullDiskTest(unittest.TestCase):
                 self.need_full_disk(room=room)
                 path = os.path.join(self.full, name)
                 done = intro("--no-handover", option, path)
-                if b"cannot make a GIF recording" in done.stderr:
-                    self.skipTest(done.stderr.decode().strip())
+                skips.skip_if_refused(self, done.stderr)
                 self.assert_told(done, what, path)
                 self.assertEqual(self.left(), [], "not even a part file")
 

@@ -16,6 +16,8 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
 import harness  # noqa: E402
+import skips  # noqa: E402
+import skips  # noqa: E402
 from harness import DISK, part_files, run_intro  # noqa: E402
 
 SKIP = 77
@@ -29,10 +31,11 @@ TRANSPARENT = 16
 
 
 def decoder_missing():
+    """The package and the reason where the outside decoder cannot run, else None."""
     if not shutil.which("node"):
-        return "node is not installed"
+        return "nodejs", "no node for the outside GIF decoder"
     if not os.path.isdir(os.path.join(DECODER, "node_modules", "omggif")):
-        return f"the GIF decoder is not installed: run npm ci in {DECODER}"
+        return "npm", f"the outside GIF decoder is not installed: run npm ci in {DECODER}"
     return None
 
 
@@ -67,8 +70,7 @@ class GifRecordingTest(unittest.TestCase):
 
     def record(self, name, *extra, **kwargs):
         done = run_intro("--record", self.path(name), *extra, **kwargs)
-        if b"no GIF support" in done.stderr or b"console font" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
+        skips.skip_if_refused(self, done.stderr)
         return done
 
     def check_picture(self, info, last, png_path, delays):
@@ -97,8 +99,7 @@ class GifRecordingTest(unittest.TestCase):
     def test_real_clock_keeps_the_tick_grid(self):
         gif, shot = self.path("real.gif"), self.path("real.png")
         done = run_intro("--record", gif, "--screenshot", shot, instant=False)
-        if b"no GIF support" in done.stderr or b"console font" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
+        skips.skip_if_refused(self, done.stderr)
         self.assertEqual(done.returncode, 0, done.stderr)
         info, last = decode(gif)
         delays = [f["delay"] for f in info["frames"]]
@@ -122,8 +123,7 @@ class GifRecordingTest(unittest.TestCase):
         gif, shot = self.path("HANDED.GIF"), self.path("handed.png")
         done = run_intro("--record", gif, "--screenshot", shot, handover=True,
                          stdin=subprocess.DEVNULL)
-        if b"no GIF support" in done.stderr or b"console font" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
+        skips.skip_if_refused(self, done.stderr)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(part_files(gif), [])
         info, last = decode(gif)
@@ -169,6 +169,6 @@ class BuildWithoutGifTest(harness.DiskTest):
 if __name__ == "__main__":
     missing = decoder_missing()
     if missing:
-        print(f"skipped: {missing}")
+        print(f"skipped: {skips.record(*missing)}")
         sys.exit(SKIP)
     unittest.main()

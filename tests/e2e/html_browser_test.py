@@ -9,6 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 import png  # noqa: E402
 from harness import (BLANKS, FULL_BLOCK, PALETTE, read_cells, run_intro,  # noqa: E402
                      solid_cells)
@@ -112,7 +113,7 @@ def check_page(work, display):
 
 def main():
     if not browser():
-        print("SKIP: no Chromium to render the page (Debian: apt-get install chromium)")
+        print(f"skipped: {skips.record('chromium', 'no Chromium to render the page')}")
         return SKIP
     with harness.Disk(prefix="intro-html-") as work:
         for display in (None, "mda"):

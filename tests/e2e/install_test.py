@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 BUILD = os.path.abspath(os.environ.get("INTRO_BUILD_DIR", "build"))
 CMAKE = os.environ.get("CMAKE_COMMAND", "cmake")
@@ -28,6 +29,8 @@ FILES = {
     "share/bash-completion/completions/intro-module",
 }
 PROMPT = b"Press a key to end."
+# The tools the manual pages' examples run beside the installed programs.
+PACKAGE_OF_TOOL = {"asciinema": "asciinema"}
 # The script an EXAMPLES line packs: it reads the hand-over block as the page says.
 MY_MODULE = "#!/bin/sh\nhead -c 18 <&3 | od -An -tx1\n"
 
@@ -131,6 +134,7 @@ class InstallTest(harness.DiskTest):
             f.write(MY_MODULE)
         env = {"PATH": os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
                "PWD": work}
+        refused = []
         for page in ("intro.1.gz", "intro-module.1.gz"):
             lines = example_lines(page_text(os.path.join(prefix, "share/man/man1", page)))
             self.assertGreaterEqual(len(lines), 3, page)
@@ -138,7 +142,7 @@ class InstallTest(harness.DiskTest):
                 with self.subTest(line):
                     tool = line.split()[0]
                     if not shutil.which(tool, path=env["PATH"]):
-                        self.skipTest(f"no {tool} on this machine")
+                        skips.skip(self, PACKAGE_OF_TOOL.get(tool, tool), f"no {tool}")
                     # In a terminal, as a reader of the page would type it; the demo
                     # module at the end of a played intro gets a key.
                     pid, master = harness.spawn(["sh", "-c", line], env_extra=env,
@@ -151,16 +155,21 @@ class InstallTest(harness.DiskTest):
                             os.write(master, b"q")
 
                     out, status, _ = harness.run(pid, master, type_a_key, timeout=60)
+                    if status and skips.refusal(out):
+                        refused.append(line)
+                        skips.skip_if_refused(self, out)
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0,
                                      out.decode("utf-8", "replace")[-2000:])
         for made in ("screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"):
+            if any(made in line for line in refused):
+                continue
             self.assertTrue(os.path.isfile(os.path.join(work, made)), made)
 
     def test_a_debian_package_declares_its_dependencies(self):
         missing = [tool for tool in (CPACK, "dpkg-deb", "dpkg-shlibdeps")
                    if not shutil.which(tool)]
         if missing:
-            self.skipTest(f"no Debian package without {', '.join(missing)} (dpkg-dev)")
+            skips.skip(self, "dpkg-dev", f"no Debian package without {', '.join(missing)}")
         done = subprocess.run([CPACK, "-G", "DEB", "--config",
                                os.path.join(BUILD, "CPackConfig.cmake"), "-B", self.dir],
                               capture_output=True, text=True, timeout=300)
@@ -174,14 +183,18 @@ class InstallTest(harness.DiskTest):
         depends = fields.split("Depends:", 1)[1]
         for library in ("libc6", "libstdc++6"):
             self.assertIn(library, depends)
-        if os.path.exists("/usr/include/png.h"):
+        # The libraries of the optional parts the build has.
+        if skips.has_part("PNG"):
             self.assertIn("libpng", depends)
+        if skips.has_part("ZLIB"):
             self.assertIn("zlib1g", depends)
+        if skips.has_part("GIF"):
+            self.assertIn("libgif7", depends)
         # Archives are read with libarchive, linked statically where it can be, so the
         # package depends on its decompressors instead; --list's SHA-256 on nettle.
-        if os.path.exists("/usr/include/archive.h"):
+        if skips.has_part("ARCHIVES"):
             self.assertTrue("libarchive13" in depends or "liblzma5" in depends, depends)
-        if os.path.exists("/usr/include/nettle/sha2.h"):
+        if skips.has_part("SHA256"):
             self.assertIn("libnettle8", depends)
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout
@@ -194,7 +207,7 @@ class InstallTest(harness.DiskTest):
             self.assertFalse(line.startswith(" ;"), description)
             self.assertLessEqual(len(line), 80, line)
         if not shutil.which("lintian"):
-            self.skipTest("no lintian on this machine (Debian: lintian)")
+            skips.skip(self, "lintian", "no lintian")
         checked = subprocess.run(["lintian", "--allow-root", deb], capture_output=True,
                                  text=True, timeout=300)
         errors = [line for line in checked.stdout.splitlines() if line.startswith("E:")]

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 GNU_TIME = "/usr/bin/time"
 
@@ -27,10 +28,11 @@ exit 0
 """
 
 
-@unittest.skipUnless(os.access(GNU_TIME, os.X_OK), "GNU time (Debian: time) is not installed")
 class LargeModuleTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        if not os.access(GNU_TIME, os.X_OK):
+            raise unittest.SkipTest(skips.record("time", "no GNU time", cls.__name__))
         cls.disk = harness.Disk(prefix="large_module_")
         cls.addClassCleanup(cls.disk.close)
         cls.dir = cls.disk.dir

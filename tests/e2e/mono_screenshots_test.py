@@ -13,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(__file__))
 import png  # noqa: E402
 import harness  # noqa: E402
+import skips  # noqa: E402
 from harness import read_cells  # noqa: E402
 
 BLACK, GREY, WHITE = (0, 0, 0), (0xAA, 0xAA, 0xAA), (0xFF, 0xFF, 0xFF)
@@ -54,8 +55,7 @@ class MonoScreenshotsTest(unittest.TestCase):
         path = self.disk.path(name)
         done = harness.run_intro("--font", self.font, "--screenshot", path, *options,
                                  env_extra=env_extra)
-        if b"no PNG support" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
+        skips.skip_if_refused(self, done.stderr)
         self.assertEqual(done.returncode, 0, done.stderr)
         return path
 

@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 CLEAR = b"\x1b[2J"
 SEQUENCE = re.compile(r"\x1b(\[[?]?[0-9;]*[A-Za-z@]|.)")
@@ -26,6 +27,10 @@ def text_lines(out):
 class NoticesTest(unittest.TestCase):
     def test_without_an_alternate_screen_the_notice_follows_the_final_clear(self):
         for term in ("vt220", "ansi"):
+            # ansi's entry says it has no alternate screen; without terminfo its name
+            # says nothing.
+            if term == "ansi" and not skips.cases_need_part(self, "TERMINFO"):
+                continue
             with self.subTest(term):
                 pid, master = harness.spawn(harness.intro_command(headless=False),
                                             rows=24, columns=80, env_extra={"TERM": term})

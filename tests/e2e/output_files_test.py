@@ -5,7 +5,6 @@ import gzip
 import json
 import os
 import resource
-import shutil
 import signal
 import struct
 import subprocess
@@ -14,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 import png  # noqa: E402
 import vt  # noqa: E402
 from harness import (DISK, PALETTE, cell_colours, read_cells, run, run_in_pty,  # noqa: E402
@@ -66,8 +66,7 @@ class OutputFilesTest(unittest.TestCase):
 
     def shoot_png(self, name, *extra):
         done = self.shoot(name, *extra)
-        if b"no PNG support" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
+        skips.skip_if_refused(self, done.stderr)
         return done
 
     def test_ans_shows_the_characters_and_colours_of_every_cell(self):
@@ -91,8 +90,6 @@ class OutputFilesTest(unittest.TestCase):
 
     def test_png_has_each_cells_colour_at_its_centre(self):
         done = self.shoot_png("final.png")
-        if done.returncode != 0 and b"console font" in done.stderr:
-            self.skipTest(done.stderr.decode().strip())
         self.assertEqual(done.returncode, 0, done.stderr)
         image = png.read(self.path("final.png"))
         self.assertEqual((image.width, image.height), (720, 400))
@@ -160,7 +157,7 @@ class OutputFilesTest(unittest.TestCase):
         self.assertEqual(len(screen.snapshots), 1)
         with open(shot, encoding="utf-8") as f:
             self.assertEqual(screen.text(screen.snapshots[0]), f.read().rstrip("\n"))
-        if shutil.which("asciinema"):
+        if skips.cases_need_tool(self, "asciinema", "asciinema"):
             self.assertEqual(asciinema_cat(cast), data)
 
     def test_recording_is_complete_when_the_main_module_takes_over(self):

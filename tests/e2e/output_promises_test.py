@@ -14,6 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 import vt  # noqa: E402
 
 INTRO = harness.INTRO
@@ -135,8 +136,7 @@ class OutputPromisesTest(harness.DiskTest):
         harness.assert_restored(self, screen, attrs)
 
     def test_in_tmux_the_notice_stays_on_the_screen_after_the_run(self):
-        if not shutil.which("tmux"):
-            self.skipTest("no tmux")
+        skips.need_tools(self, "tmux", "tmux")
         socket = f"intro-test-{os.getpid()}"
         tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
         script = f'{shlex.join(harness.intro_command(headless=False))}; echo "STATUS=$?"; sleep 60'

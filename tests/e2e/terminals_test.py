@@ -6,7 +6,6 @@ sequences of their own manuals, TERM=dumb gets no sequences at all, and under GN
 import os
 import shlex
 import re
-import shutil
 import subprocess
 import sys
 import time
@@ -14,6 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import skips  # noqa: E402
 
 SEQUENCE = re.compile(rb"\x1b(\[[?]?[0-9;]*[A-Za-z@]|.)")
 # VGA brown (170, 85, 0) as its nearest 256-colour entry (175, 95, 0).
@@ -60,13 +60,11 @@ class TerminalsTest(unittest.TestCase):
         self.assertNotIn(b"\x1b", out)
 
     def test_gnu_screen_without_its_alternate_screen_leaves_no_picture(self):
-        if not shutil.which("screen"):
-            self.skipTest("GNU screen is not installed")
+        skips.need_tools(self, "screen", "screen")
         self.check_multiplexer(self.in_screen)
 
     def test_tmux_gives_the_shell_its_screen_back(self):
-        if not shutil.which("tmux"):
-            self.skipTest("tmux is not installed")
+        skips.need_tools(self, "tmux", "tmux")
         self.check_multiplexer(self.in_tmux)
 
     def check_multiplexer(self, run_inside):

@@ -3,10 +3,13 @@ CI has it: tmux, whose entry is GNU screen's, erases characters (ECH) in the cur
 background colour, as the intro then draws for it."""
 
 import os
-import shutil
 import subprocess
+import sys
 import time
 import unittest
+
+sys.path.insert(0, os.path.dirname(__file__))
+import skips  # noqa: E402
 
 # Ten cells erased in blue with ECH, then an x in the default colours after them.
 ERASE_IN_BLUE = "printf '\\033[44m\\033[10X\\033[0m\\033[11Gx'; sleep 5"
@@ -14,8 +17,7 @@ ERASE_IN_BLUE = "printf '\\033[44m\\033[10X\\033[0m\\033[11Gx'; sleep 5"
 
 class TerminfoExceptionsTest(unittest.TestCase):
     def test_tmux_erases_characters_in_the_current_background(self):
-        if not shutil.which("tmux"):
-            self.skipTest("tmux is not installed")
+        skips.need_tools(self, "tmux", "tmux")
         socket = f"intro-bce-{os.getpid()}"
         tmux = ["tmux", "-L", socket, "-f", "/dev/null"]
         env = dict(os.environ, TERM="xterm-256color")

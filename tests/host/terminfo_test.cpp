@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "render/terminal_controls.h"
 #include "setup/environment.h"
+#include "support/skips.h"
 
 namespace intro {
 namespace {
+
+// Why a terminal the database holds has no entry here: a build without libtinfo reads
+// none, and Debian's ncurses-term brings most of those of the terminals people use.
+std::pair<const char*, std::string> whyNoEntry(const std::string& term) {
+  if (!INTRO_HAS_TERMINFO) return {"libncurses-dev", "built without libtinfo"};
+  return {"ncurses-term", "no terminfo entry for " + term};
+}
 
 // The terminals people use, against the system's own terminfo database (Debian's
 // ncurses-base and ncurses-term): what the intro draws with on each. A name without an
@@ -53,8 +62,8 @@ TEST(Terminfo, WhatTheTerminalsPeopleUseDeclare) {
     SCOPED_TRACE(row.term);
     const std::optional<TerminfoEntry> entry = readTerminfo(row.term);
     if (row.entry && !entry) {
-      GTEST_SKIP() << "no terminfo entry for " << row.term
-                   << " (Debian: ncurses-term; or a build without libtinfo)";
+      const auto [package, why] = whyNoEntry(row.term);
+      INTRO_SKIP_WITHOUT(package, why);
     }
     EXPECT_EQ(entry.has_value(), row.entry);
     const TerminalProfile profile = terminalProfile(std::string(row.term), entry);
@@ -89,7 +98,10 @@ TEST(Terminfo, TheLineDrawingSetsOfTheEntries) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.term);
     const std::optional<TerminfoEntry> entry = readTerminfo(row.term);
-    if (!entry) GTEST_SKIP() << "no terminfo entry for " << row.term;
+    if (!entry) {
+      const auto [package, why] = whyNoEntry(row.term);
+      INTRO_SKIP_WITHOUT(package, why);
+    }
     const LineDrawing lines = terminalProfile(std::string(row.term), entry).lineDrawing;
     EXPECT_EQ(lines.on, row.on);
     EXPECT_EQ(lines.off, row.off);
@@ -102,7 +114,10 @@ TEST(Terminfo, TerminalsThatCannotBeDrawnOn) {
   for (const char* term : {"dumb", "vt52"}) {
     SCOPED_TRACE(term);
     const std::optional<TerminfoEntry> entry = readTerminfo(term);
-    if (!entry) GTEST_SKIP() << "no terminfo entry for " << term;
+    if (!entry) {
+      const auto [package, why] = whyNoEntry(term);
+      INTRO_SKIP_WITHOUT(package, why);
+    }
     EXPECT_FALSE(terminalProfile(std::string(term), entry).canDraw);
   }
 }

@@ -31,7 +31,8 @@ std::string colourJson(const std::string& colour) {
   if (colour == "default") return "null";
   std::string out = "[\"" + colour.substr(0, colour.find(' ')) + "\"";
   for (std::size_t at = colour.find(' '); at != std::string::npos; at = colour.find(' ', at + 1)) {
-    out += "," + colour.substr(at + 1, colour.find(' ', at + 1) - at - 1);
+    out += ',';
+    out += colour.substr(at + 1, colour.find(' ', at + 1) - at - 1);
   }
   return out + "]";
 }
@@ -39,9 +40,11 @@ std::string colourJson(const std::string& colour) {
 std::string lookJson(const VtCell& c) {
   const VtPen& p = c.pen;
   const auto flag = [](bool b) { return b ? std::string("true") : std::string("false"); };
-  return "[" + std::to_string(static_cast<unsigned>(c.character)) + "," + colourJson(p.foreground) +
-         "," + colourJson(p.background) + "," + flag(p.bold) + "," + flag(p.underline) + "," +
+  std::string out = "[";
+  out += std::to_string(static_cast<unsigned>(c.character)) + "," + colourJson(p.foreground) + "," +
+         colourJson(p.background) + "," + flag(p.bold) + "," + flag(p.underline) + "," +
          flag(p.blink) + "," + flag(p.reverse) + "," + flag(p.invisible) + "]";
+  return out;
 }
 
 std::string hex(const std::string& bytes) {
@@ -66,7 +69,8 @@ void frameLine(unsigned seed, const TerminalCaps& caps, const std::string& bytes
       const std::string look =
           lookJson(testing::visibleLook({cp437ToUnicode(cell.character), pens[cell.attribute]}));
       const auto it = looks.emplace(look, static_cast<int>(looks.size())).first;
-      grid += (grid.empty() ? "" : ",") + std::to_string(it->second);
+      if (!grid.empty()) grid += ',';
+      grid += std::to_string(it->second);
     }
   }
   std::vector<std::string> byIndex(looks.size());

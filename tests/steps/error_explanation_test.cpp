@@ -208,7 +208,8 @@ Rows manualErrors() {
       rows.emplace_back(label, "");
     } else if (!label.empty() && !line.empty()) {
       std::string& text = rows.back().second;
-      text += (text.empty() ? "" : " ") + manualText(line);
+      if (!text.empty()) text += ' ';
+      text += manualText(line);
     }
   }
   return rows;
