@@ -86,4 +86,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "console-setup-linux, asciinema")
 set(CPACK_GENERATOR DEB)
-include(CPack)
+
+# Called once every optional part is declared. The libraries the intro loads only when a
+# disk needs them (libarchive, nettle: cmake/optional_parts.cmake) are invisible to
+# dpkg-shlibdeps, so the package names them itself, as Recommends: without them the intro
+# plays directories and images and says which package an archive or a digest needs, and
+# apt installs recommended packages by default, so on a normal install they are there and
+# take Debian's security updates.
+function(intro_debian_package)
+  get_property(loaded GLOBAL PROPERTY INTRO_LOADED_PACKAGES)
+  list(JOIN loaded ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
+  include(CPack)
+endfunction()

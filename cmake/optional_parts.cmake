@@ -12,16 +12,23 @@
 #   intro_optional_part(<PART> <target> <with.cpp> <without.cpp> DEBIAN <package>
 #                       FIND_PACKAGE <Name> LINK <imported target>
 #                       | FIND_HEADER <header> FIND_LIBRARY <names>...
-#                       [STATIC_PREFERRED <pkg-config module>])
+#                       [LOADED_WHEN_NEEDED])
 #
 # FIND_PACKAGE uses CMake's own find module; FIND_HEADER and FIND_LIBRARY look for the
-# header and the library themselves. STATIC_PREFERRED links the static library of the
-# pkg-config module, with the static libraries it needs, where all of them are there, and
-# the shared one otherwise.
+# header and the library themselves.
+#
+# LOADED_WHEN_NEEDED builds the part against the library's headers but leaves the library
+# out of the program's links: the part loads the shared library itself, by its SONAME,
+# the first time it is asked for (host/shared_library.h), so that a run that never needs
+# it never pays for loading it. The part is given the SONAME read from the library found
+# (INTRO_<PART>_SONAME) and the Debian package that holds it (INTRO_<PART>_PACKAGE, "" off
+# Debian), and the Debian package recommends that package (install.cmake), since
+# dpkg-shlibdeps sees only what a program links.
 
 option(INTRO_REQUIRE_ALL_PARTS "Fail at configure time when an optional part is missing" OFF)
 
 set_property(GLOBAL PROPERTY INTRO_PARTS "")
+set_property(GLOBAL PROPERTY INTRO_LOADED_PACKAGES "")
 
 # What <package>'s line in dist/optional-packages says it brings; an unlisted package is a
 # configure error, so the list and the build cannot drift.
@@ -35,8 +42,8 @@ function(intro_debian_package_brings package out)
 endfunction()
 
 function(intro_optional_part part target with without)
-  cmake_parse_arguments(PART "" "DEBIAN;FIND_PACKAGE;LINK;FIND_HEADER;STATIC_PREFERRED" "FIND_LIBRARY"
-                        ${ARGN})
+  cmake_parse_arguments(PART "LOADED_WHEN_NEEDED" "DEBIAN;FIND_PACKAGE;LINK;FIND_HEADER"
+                        "FIND_LIBRARY" ${ARGN})
   intro_debian_package_brings(${PART_DEBIAN} brings)
   option(INTRO_WITH_${part} "Build with ${brings} where found" ON)
 
@@ -60,21 +67,15 @@ function(intro_optional_part part target with without)
   if(INTRO_WITH_${part} AND NOT found)
     set(reason "not found (Debian: ${PART_DEBIAN})")
   endif()
+  if(found AND PART_LOADED_WHEN_NEEDED)
+    _intro_loaded_library(${part} ${target} ${link} found reason)
+  endif()
 
   if(found)
-    if(PART_STATIC_PREFERRED)
-      _intro_static_libraries(${part} ${PART_STATIC_PREFERRED} static)
-      if(static)
-        if(TARGET ${link})
-          get_target_property(includes ${link} INTERFACE_INCLUDE_DIRECTORIES)
-          target_include_directories(${target} PRIVATE ${includes})
-        endif()
-        set(link ${static})
-        target_link_options(${target} INTERFACE "LINKER:--as-needed")
-      endif()
-    endif()
     target_sources(${target} PRIVATE ${with})
-    target_link_libraries(${target} PRIVATE ${link})
+    if(NOT PART_LOADED_WHEN_NEEDED)
+      target_link_libraries(${target} PRIVATE ${link})
+    endif()
   else()
     target_sources(${target} PRIVATE ${without})
     if(INTRO_REQUIRE_ALL_PARTS)
@@ -90,28 +91,70 @@ function(intro_optional_part part target with without)
   set_property(GLOBAL PROPERTY INTRO_PART_${part}_REASON "${reason}")
 endfunction()
 
-# The static library of a pkg-config module and every static library it needs, or nothing
-# where one of them is missing.
-function(_intro_static_libraries part module out)
-  set(${out} "" PARENT_SCOPE)
-  find_package(PkgConfig QUIET)
-  find_library(INTRO_${part}_STATIC NAMES ${module}.a)
-  if(NOT PkgConfig_FOUND OR NOT INTRO_${part}_STATIC)
+# A part's library loaded when it is needed: its headers for <target>, its SONAME and
+# Debian package as the part's definitions, the package (with the version its shlibs
+# file asks for) kept for the Debian package to recommend. Not <found> where the library
+# is no shared one.
+function(_intro_loaded_library part target link found_var reason_var)
+  set(library ${link})
+  if(TARGET ${link})
+    get_target_property(includes ${link} INTERFACE_INCLUDE_DIRECTORIES)
+    target_include_directories(${target} PRIVATE ${includes})
+    get_target_property(library ${link} IMPORTED_LOCATION)
+  endif()
+  set(soname "")
+  if(CMAKE_OBJDUMP)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${library} OUTPUT_VARIABLE dynamic ERROR_QUIET)
+    if(dynamic MATCHES "SONAME +([^ \n]+)")
+      set(soname ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  if(NOT soname)
+    set(${found_var} OFF PARENT_SCOPE)
+    set(${reason_var} "no shared library with a SONAME (${library}; objdump: ${CMAKE_OBJDUMP})"
+        PARENT_SCOPE)
     return()
   endif()
-  pkg_check_modules(INTRO_${part}_PC QUIET ${module})
-  set(libraries ${INTRO_${part}_STATIC})
-  set(needs ${INTRO_${part}_PC_STATIC_LIBRARIES})
-  string(REGEX REPLACE "^lib" "" own ${module})
-  list(REMOVE_ITEM needs ${own})
-  foreach(needed ${needs})
-    find_library(INTRO_${part}_NEEDS_${needed} ${needed})
-    if(NOT INTRO_${part}_NEEDS_${needed})
-      message(STATUS "lib${needed} not found: ${module} is linked as a shared library")
-      return()
-    endif()
-  endforeach()
-  set(${out} ${libraries} ${needs} PARENT_SCOPE)
+  _intro_debian_owner(${library} package recommends)
+  target_compile_definitions(${target} PRIVATE INTRO_${part}_SONAME="${soname}"
+                                               INTRO_${part}_PACKAGE="${package}")
+  if(recommends)
+    set_property(GLOBAL APPEND PROPERTY INTRO_LOADED_PACKAGES "${recommends}")
+  endif()
+  message(STATUS "${part}: ${soname} loaded when needed (Debian: ${recommends})")
+endfunction()
+
+# The Debian package that holds <file> ("" where dpkg knows none), and the dependency on
+# it as its shlibs file words it ("libarchive13 (>= 3.6.2)").
+function(_intro_debian_owner file package_var dependency_var)
+  set(${package_var} "" PARENT_SCOPE)
+  set(${dependency_var} "" PARENT_SCOPE)
+  find_program(INTRO_DPKG_QUERY dpkg-query)
+  if(NOT INTRO_DPKG_QUERY)
+    return()
+  endif()
+  # By its folder and name alone: with a merged /usr the path found (/usr/lib/...) may be
+  # one dpkg knows under another (/lib/...).
+  file(REAL_PATH ${file} real)
+  get_filename_component(name ${real} NAME)
+  get_filename_component(folder ${real} DIRECTORY)
+  get_filename_component(folder ${folder} NAME)
+  execute_process(COMMAND ${INTRO_DPKG_QUERY} -S "*/${folder}/${name}" OUTPUT_VARIABLE owner
+                  ERROR_QUIET)
+  if(NOT owner MATCHES "^([^:, ]+)")
+    return()
+  endif()
+  set(package ${CMAKE_MATCH_1})
+  set(dependency ${package})
+  execute_process(COMMAND ${INTRO_DPKG_QUERY} --control-show ${package} shlibs
+                  OUTPUT_VARIABLE shlibs ERROR_QUIET)
+  # "libarchive 13 libarchive13 (>= 3.6.2)": the library, its version and the dependency;
+  # a line for a udeb begins "udeb:".
+  if(shlibs MATCHES "(^|\n)[^ :\n]+ [^ \n]+ (${package}( \\([^)\n]*\\))?)")
+    set(dependency ${CMAKE_MATCH_2})
+  endif()
+  set(${package_var} ${package} PARENT_SCOPE)
+  set(${dependency_var} "${dependency}" PARENT_SCOPE)
 endfunction()
 
 # Whether the build has <part>, for the targets that use it beyond its own sources.

@@ -10,9 +10,67 @@
 
 #include "disk/archive_members.h"
 #include "disk_source/disk_source.h"
+#include "host/shared_library.h"
 
 namespace intro {
 namespace {
+
+// libarchive is loaded from the system's shared library when the first archive is read,
+// so a run from a directory or an image never loads it (nor the decompressors it links).
+// Each function it is called for is a pointer of the function's own name here, found by
+// the calls below before the library's declarations, so that they read as its calls.
+// clang-format off
+#define INTRO_ARCHIVE_FUNCTIONS(F) \
+  F(archive_entry_filetype) \
+  F(archive_entry_hardlink) \
+  F(archive_entry_is_encrypted) \
+  F(archive_entry_mtime) \
+  F(archive_entry_pathname) \
+  F(archive_entry_size) \
+  F(archive_entry_size_is_set) \
+  F(archive_error_string) \
+  F(archive_format) \
+  F(archive_read_data) \
+  F(archive_read_data_skip) \
+  F(archive_read_free) \
+  F(archive_read_new) \
+  F(archive_read_next_header) \
+  F(archive_read_open_filename) \
+  F(archive_read_open_memory) \
+  F(archive_read_support_filter_bzip2) \
+  F(archive_read_support_filter_gzip) \
+  F(archive_read_support_filter_xz) \
+  F(archive_read_support_format_7zip) \
+  F(archive_read_support_format_iso9660) \
+  F(archive_read_support_format_lha) \
+  F(archive_read_support_format_rar) \
+  F(archive_read_support_format_rar5) \
+  F(archive_read_support_format_tar) \
+  F(archive_read_support_format_zip)
+// clang-format on
+
+#define INTRO_POINTER(name) decltype(&::name) name = nullptr;
+INTRO_ARCHIVE_FUNCTIONS(INTRO_POINTER)
+#undef INTRO_POINTER
+
+constexpr char kUnpackInstead[] = "; install it, or unpack the archive and give -C the directory";
+
+// Loaded once; the answer, a failure too, stands for the rest of the run.
+const Result<void>& archiveLibrary() {
+  static const Result<void> loaded = []() -> Result<void> {
+    const Result<SharedLibrary> library = SharedLibrary::open(
+        INTRO_ARCHIVES_SONAME, INTRO_ARCHIVES_PACKAGE, "archives need libarchive");
+    if (!library) return Failure{library.failure().what + kUnpackInstead};
+    Result<void> bound;
+#define INTRO_BIND(name) \
+  if (bound) bound = library->bind(name, #name);
+    INTRO_ARCHIVE_FUNCTIONS(INTRO_BIND)
+#undef INTRO_BIND
+    if (!bound) return Failure{bound.failure().what + kUnpackInstead};
+    return bound;
+  }();
+  return loaded;
+}
 
 constexpr std::size_t kBlock = 64 * 1024;
 
@@ -199,6 +257,9 @@ Result<DiskContents> read(ArchiveSource given) {
 }  // namespace
 
 bool looksLikeArchive(const std::string& path) {
+  // Without the library it is taken for one where it starts like one, and refused with
+  // the reason.
+  if (!archiveLibrary()) return startsLikeArchive(path);
   ArchivePtr a = openReader({path, {}, {}});
   if (!a) return false;
   archive_entry* header = nullptr;
@@ -208,10 +269,12 @@ bool looksLikeArchive(const std::string& path) {
 }
 
 Result<DiskContents> readArchive(const std::string& path) {
+  if (const Result<void>& library = archiveLibrary(); !library) return library.failure();
   return read({path, {}, printableName(path)});
 }
 
 Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t> bytes) {
+  if (const Result<void>& library = archiveLibrary(); !library) return library.failure();
   return read({{}, bytes, "the archive"});
 }
 

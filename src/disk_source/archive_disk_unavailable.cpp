@@ -1,30 +1,10 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstring>
-
 #include "disk_source/archive_disk.h"
 
 namespace intro {
 
-// The signatures of the formats the libarchive build reads, so that a build without it
-// refuses them by name instead of calling them no disk at all.
+// An archive is refused by name instead of being called no disk at all.
 bool looksLikeArchive(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  std::array<char, 264> head{};
-  const ssize_t n = ::pread(fd, head.data(), head.size(), 0);
-  char iso[5] = {};
-  const bool isIso = ::pread(fd, iso, sizeof iso, 0x8001) == 5 && std::memcmp(iso, "CD001", 5) == 0;
-  ::close(fd);
-  if (n < 8) return isIso;
-  const auto starts = [&](const char* magic, std::size_t at = 0) {
-    return static_cast<std::size_t>(n) >= at + std::strlen(magic) &&
-           std::memcmp(head.data() + at, magic, std::strlen(magic)) == 0;
-  };
-  return isIso || starts("PK\x03\x04") || starts("PK\x05\x06") || starts("7z\xBC\xAF\x27\x1C") ||
-         starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
+  return startsLikeArchive(path);
 }
 
 Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t>) {

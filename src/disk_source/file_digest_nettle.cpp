@@ -6,10 +6,38 @@
 #include <cstdint>
 
 #include "disk_source/file_digest.h"
+#include "host/shared_library.h"
 
 namespace intro {
+namespace {
+
+// nettle is loaded from the system's shared library when a digest is first asked for, so
+// a run that lists nothing never loads it. Its names are macros for nettle_-prefixed
+// functions; a pointer of each prefixed name here is what the calls below find.
+decltype(&::nettle_sha256_init) nettle_sha256_init = nullptr;
+decltype(&::nettle_sha256_update) nettle_sha256_update = nullptr;
+decltype(&::nettle_sha256_digest) nettle_sha256_digest = nullptr;
+
+// Loaded once; the answer, a failure too, stands for the rest of the run.
+const Result<void>& nettleLibrary() {
+  static const Result<void> loaded = []() -> Result<void> {
+    const Result<SharedLibrary> library =
+        SharedLibrary::open(INTRO_SHA256_SONAME, INTRO_SHA256_PACKAGE, "the SHA-256 needs nettle");
+    if (!library) return library.failure();
+    Result<void> bound = library->bind(nettle_sha256_init, "nettle_sha256_init");
+    if (bound) bound = library->bind(nettle_sha256_update, "nettle_sha256_update");
+    if (bound) bound = library->bind(nettle_sha256_digest, "nettle_sha256_digest");
+    return bound;
+  }();
+  return loaded;
+}
+
+}  // namespace
 
 Result<std::string> sha256OfFile(const std::string& path) {
+  if (const Result<void>& library = nettleLibrary(); !library) {
+    return Failure{"not computed: " + library.failure().what};
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Failure::ofErrno(errno, path);
   sha256_ctx context;

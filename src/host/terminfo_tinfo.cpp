@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "host/shared_library.h"
 #include "host/terminfo.h"
 
 // Last: the library's header defines its capability names as macros.
@@ -9,6 +10,30 @@
 
 namespace intro {
 namespace {
+
+// libtinfo is loaded from the system's shared library when an entry is first read, so a
+// run that draws on no terminal never loads it. Each function is a pointer of its own
+// name here, found by the calls below before the library's declarations.
+decltype(&::setupterm) setupterm = nullptr;
+decltype(&::set_curterm) set_curterm = nullptr;
+decltype(&::del_curterm) del_curterm = nullptr;
+decltype(&::tigetnum) tigetnum = nullptr;
+decltype(&::tigetflag) tigetflag = nullptr;
+decltype(&::tigetstr) tigetstr = nullptr;
+
+// Loaded once. Without the library every terminal is told by its name, as in a build
+// without it.
+bool terminfoLibrary() {
+  static const bool loaded = [] {
+    const Result<SharedLibrary> library =
+        SharedLibrary::open(INTRO_TERMINFO_SONAME, INTRO_TERMINFO_PACKAGE, "terminfo");
+    return library && library->bind(setupterm, "setupterm") &&
+           library->bind(set_curterm, "set_curterm") && library->bind(del_curterm, "del_curterm") &&
+           library->bind(tigetnum, "tigetnum") && library->bind(tigetflag, "tigetflag") &&
+           library->bind(tigetstr, "tigetstr");
+  }();
+  return loaded;
+}
 
 std::optional<std::string> stringCapability(const char* name) {
   const char* value = tigetstr(name);
@@ -24,7 +49,7 @@ bool flagCapability(const char* name) {
 }  // namespace
 
 std::optional<TerminfoEntry> readTerminfo(const std::string& term) {
-  if (term.empty()) return std::nullopt;
+  if (term.empty() || !terminfoLibrary()) return std::nullopt;
   int found = 0;
   // With `found` given, the library reports a missing entry there instead of printing
   // and exiting; no descriptor (-1), so it looks at no terminal either.
@@ -44,7 +69,7 @@ std::optional<TerminfoEntry> readTerminfo(const std::string& term) {
   entry.lineDrawingOn = stringCapability("smacs");
   entry.lineDrawingOff = stringCapability("rmacs");
   entry.lineDrawingReady = stringCapability("enacs");
-  del_curterm(cur_term);
+  del_curterm(set_curterm(nullptr));
   return entry;
 }
 

@@ -114,7 +114,12 @@ OutputStack::OutputStack(const Options& options, const EnvLookup& env, OpenedDis
     : tell_(std::move(tell)), disk_(disk), instant_(options.instant), terminalOut_(STDOUT_FILENO) {
   const bool onTerminal = ::isatty(STDOUT_FILENO) == 1;
   const std::optional<std::string> term = env("TERM");
-  profile_ = terminalProfile(term, term ? readTerminfo(*term) : std::nullopt);
+  // The entry tells how to draw on this terminal and what a terminal recording may say
+  // it erases with; output to no terminal without one does not read it (nor load the
+  // terminfo library).
+  const bool castRecording = options.record && !isGifRecording(*options.record);
+  const bool entryNeeded = term && (onTerminal || castRecording);
+  profile_ = terminalProfile(term, entryNeeded ? readTerminfo(*term) : std::nullopt);
   headless_ = runsHeadless(options.headless, onTerminal, profile_);
   kind_ = chooseDisplayKind(options.display, env, onTerminal, profile_);
 }

@@ -2,8 +2,8 @@
 documentation, bash completion and the sample disk in place, the pages naming the disk
 where this install put it, and the installed intro plays the installed disk; every
 EXAMPLES line of both installed pages works as written against an installed prefix;
-`cpack -G DEB` makes a package of the same files that declares the libraries it needs,
-with a description of plain lines, that lintian finds no error in (skipped where cpack,
+`cpack -G DEB` makes a package of the same files that declares the libraries it needs
+(those it loads only when a disk needs them as recommended), with a description of plain lines, that lintian finds no error in (skipped where cpack,
 dpkg-deb, dpkg-shlibdeps or lintian is missing)."""
 
 import gzip
@@ -177,10 +177,11 @@ class InstallTest(harness.DiskTest):
         packages = [n for n in os.listdir(self.dir) if n.endswith(".deb")]
         self.assertEqual(len(packages), 1, packages)
         deb = os.path.join(self.dir, packages[0])
-        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends"],
+        fields = subprocess.run(["dpkg-deb", "-f", deb, "Package", "Depends", "Recommends"],
                                 capture_output=True, text=True, check=True).stdout
         self.assertIn("Package: intro", fields)
-        depends = fields.split("Depends:", 1)[1]
+        depends = fields.split("Depends:", 1)[1].split("Recommends:", 1)[0]
+        recommends = fields.split("Recommends:", 1)[1] if "Recommends:" in fields else ""
         for library in ("libc6", "libstdc++6"):
             self.assertIn(library, depends)
         # The libraries of the optional parts the build has.
@@ -190,12 +191,21 @@ class InstallTest(harness.DiskTest):
             self.assertIn("zlib1g", depends)
         if skips.has_part("GIF"):
             self.assertIn("libgif7", depends)
-        # Archives are read with libarchive, linked statically where it can be, so the
-        # package depends on its decompressors instead; --list's SHA-256 on nettle.
-        if skips.has_part("ARCHIVES"):
-            self.assertTrue("libarchive13" in depends or "liblzma5" in depends, depends)
-        if skips.has_part("SHA256"):
-            self.assertIn("libnettle8", depends)
+        # Archives are read with libarchive and --list's SHA-256 with nettle, the system's
+        # shared libraries, which the intro loads only when a disk needs them: the package
+        # recommends them, and the program does not link them.
+        unpacked = os.path.join(self.dir, "unpacked")
+        subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
+        dynamic = subprocess.run(["readelf", "-d", os.path.join(unpacked, "usr/bin/intro")],
+                                 capture_output=True, text=True, check=True).stdout
+        linked = [line for line in dynamic.splitlines() if "(NEEDED)" in line]
+        for part, package, library in (("ARCHIVES", "libarchive13", "libarchive.so"),
+                                       ("SHA256", "libnettle8", "libnettle.so")):
+            with self.subTest(part=part):
+                if skips.has_part(part):
+                    self.assertIn(package, recommends, fields)
+                self.assertNotIn(package, depends)
+                self.assertFalse([line for line in linked if library in line], linked)
         listing = subprocess.run(["dpkg-deb", "-c", deb], capture_output=True, text=True,
                                  check=True).stdout
         packed = {line.split()[-1].lstrip("./") for line in listing.splitlines()

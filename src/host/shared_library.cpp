@@ -1,0 +1,34 @@
+#include "host/shared_library.h"
+
+#include <dlfcn.h>
+
+namespace intro {
+namespace {
+
+Failure cannotLoad(const std::string& need) {
+  const char* reason = ::dlerror();
+  return Failure{need + ", which cannot be loaded (" +
+                 (reason ? reason : "the loader gave no reason") + ")"};
+}
+
+}  // namespace
+
+Result<SharedLibrary> SharedLibrary::open(const char* soname, const char* package,
+                                          const std::string& need) {
+  std::string needs = need;
+  if (*package != '\0') needs.append(" (Debian: ").append(package).append(")");
+  // Every symbol resolved now, so that a library that cannot work fails here, in words,
+  // and never in the middle of reading a disk. Local: its names serve only the part.
+  void* handle = ::dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return cannotLoad(needs);
+  return SharedLibrary(handle, std::move(needs));
+}
+
+Result<void> SharedLibrary::find(const char* name, void*& address) const {
+  ::dlerror();
+  address = ::dlsym(handle_, name);
+  if (!address) return cannotLoad(need_);
+  return {};
+}
+
+}  // namespace intro
