@@ -23,8 +23,9 @@ class SharedLibrary {
   static Result<SharedLibrary> open(const char* soname, const char* package,
                                     const std::string& need);
 
-  // Sets `function` to the library's function `name`; a failure, worded as open's, says
-  // which is missing, as from a library older than the one the program was built with.
+  // Sets `function` to the library's function `name`; a failure says which is missing, as
+  // from a library older than the one the program was built with: "archives need
+  // libarchive (Debian: libarchive13), whose installed version lacks NAME (...)".
   template <typename Function>
   Result<void> bind(Function*& function, const char* name) const {
     void* address = nullptr;
