@@ -1,11 +1,13 @@
 #include "host/file_copy.h"
 
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <span>
 
 #include "host/posix_file_system.h"
@@ -35,7 +37,9 @@ ssize_t copyInKernel(KernelCopy how, int from, int to, std::size_t count) {
 
 // The memory file that cannot grow is a shortage; anything else is the source's fault.
 [[noreturn]] void failCopy(int error) {
-  if (error == ENOMEM || error == ENOSPC || error == EFBIG) fail(err::kOutOfMemory);
+  if (error == ENOMEM || error == ENOSPC || error == EFBIG || error == EDQUOT) {
+    fail(err::kOutOfMemory);
+  }
   fail(errorNumberFor(ioFailureOfErrno(error), err::kOutOfMemory));
 }
 
@@ -43,6 +47,14 @@ void writeAllOrFail(int to, std::span<const std::uint8_t> bytes) {
   if (const Result<void> written = writeAll(to, bytes); !written) {
     failCopy(written.failure().errnoValue != 0 ? written.failure().errnoValue : ENOSPC);
   }
+}
+
+// A file whose last piece was skipped ends at the offset, as if it had been written.
+void extendToOffset(int fd) {
+  const off_t end = ::lseek(fd, 0, SEEK_CUR);
+  struct stat st {};
+  if (end < 0 || ::fstat(fd, &st) != 0) failCopy(errno);
+  if (st.st_size < end && ::ftruncate(fd, end) != 0) failCopy(errno);
 }
 
 }  // namespace
@@ -69,15 +81,30 @@ std::uint64_t copyIntoFile(int to, InputFile& from, std::uint64_t size) {
     how = how == KernelCopy::copyFileRange ? KernelCopy::sendFile : KernelCopy::none;
   }
   std::uint8_t chunk[kCopyChunk];
+  bool endsInHole = false;
   while (done < size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, kCopyChunk));
     const InputFile::ReadResult r = from.read(std::span(chunk, want));
     if (r.failure) fail(errorNumberFor(r.failure, err::kOutOfMemory));
     if (r.bytes == 0) break;
-    writeAllOrFail(to, std::span<const std::uint8_t>(chunk, r.bytes));
+    const std::span<const std::uint8_t> got(chunk, r.bytes);
+    // The zeros an archive's module expands to (a bomb's above all) cost nothing.
+    endsInHole = isAllZeros(got);
+    if (endsInHole) {
+      if (::lseek(to, static_cast<off_t>(r.bytes), SEEK_CUR) < 0) failCopy(errno);
+    } else {
+      writeAllOrFail(to, got);
+    }
     done += r.bytes;
   }
+  if (endsInHole) extendToOffset(to);
   return done;
+}
+
+bool isAllZeros(std::span<const std::uint8_t> bytes) {
+  // Each byte equal to the one before and the first 0: one vectorised comparison.
+  return bytes.empty() ||
+         (bytes[0] == 0 && std::memcmp(bytes.data(), bytes.data() + 1, bytes.size() - 1) == 0);
 }
 
 }  // namespace intro

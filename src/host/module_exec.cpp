@@ -16,8 +16,8 @@
 #include <string>
 #include <type_traits>
 
-#include "host/file_copy.h"
 #include "host/machine.h"
+#include "host/module_file.h"
 #include "runtime/run_error.h"
 #include "terminal/byte_sink.h"
 
@@ -26,15 +26,8 @@ extern char** environ;
 namespace intro {
 namespace {
 
-// Kernels from 6.3 on can make memory files non-executable by default; older ones refuse
-// the flag, which is harmless to retry without.
-#ifdef MFD_EXEC
-constexpr unsigned kMfdExec = MFD_EXEC;
-#else
-constexpr unsigned kMfdExec = 0x0010U;
-#endif
-
 constexpr char kModuleArgv0[] = "MAIN.TBC";
+constexpr char kImageName[] = "hand-over";
 
 // The colour-depth codes of the hand-back are the position here plus one; 0 says nothing.
 // Codes 1 to 5 as the first images had them; the eight colours came later.
@@ -79,62 +72,8 @@ class Descriptor {
   int fd_;
 };
 
-// A shortage of memory or descriptors is error 7; anything else means this platform
-// cannot start the module.
-[[noreturn]] void failFromErrno(int error) {
-  switch (error) {
-    case ENOMEM:
-    case ENOSPC:
-    case EFBIG:
-    case EMFILE:
-    case ENFILE:
-      fail(err::kOutOfMemory);
-    default:
-      fail(err::kModuleNotFit);
-  }
-}
-
 bool isScript(std::span<const std::uint8_t> code) {
   return code.size() >= 2 && code[0] == '#' && code[1] == '!';
-}
-
-int memoryFile(const char* name, unsigned flags) {
-  int fd = ::memfd_create(name, flags | MFD_ALLOW_SEALING);
-  if (fd < 0 && errno == EINVAL && (flags & kMfdExec) != 0) {
-    fd = ::memfd_create(name, (flags & ~kMfdExec) | MFD_ALLOW_SEALING);
-  }
-  if (fd < 0) failFromErrno(errno);
-  return fd;
-}
-
-// Nobody can change the file any more; its offset is back at 0.
-void seal(int fd) {
-  constexpr int kSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-  if (::fcntl(fd, F_ADD_SEALS, kSeals) != 0) failFromErrno(errno);
-  if (::lseek(fd, 0, SEEK_SET) != 0) failFromErrno(errno);
-}
-
-void writeAllOrFail(int fd, std::span<const std::uint8_t> bytes) {
-  if (const Result<void> written = writeAll(fd, bytes); !written) {
-    failFromErrno(written.failure().errnoValue != 0 ? written.failure().errnoValue : ENOSPC);
-  }
-}
-
-void writeAllAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t at) {
-  if (::lseek(fd, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
-  writeAllOrFail(fd, bytes);
-}
-
-constexpr char kImageName[] = "hand-over";
-
-// The seals already refuse every write; a descriptor opened for reading only says so to
-// the module as well. Where /proc is missing the sealed descriptor serves.
-int readOnlyReopen(int fd) {
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  const int readOnly = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (readOnly < 0) return fd;
-  ::close(fd);
-  return readOnly;
 }
 
 // Puts the image on descriptor 3, open across exec, and keeps the code's descriptor off
@@ -145,14 +84,14 @@ void arrangeDescriptors(Descriptor& image, Descriptor& code) {
     const int flags = ::fcntl(code.get(), F_GETFD);
     const int cmd = (flags & FD_CLOEXEC) != 0 ? F_DUPFD_CLOEXEC : F_DUPFD;
     const int moved = ::fcntl(code.get(), cmd, kHandOverFd + 1);
-    if (moved < 0) failFromErrno(errno);
+    if (moved < 0) failModuleStart(errno);
     code.reset(moved);
   }
   if (image.get() == kHandOverFd) {
-    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) failFromErrno(errno);
+    if (::fcntl(kHandOverFd, F_SETFD, 0) != 0) failModuleStart(errno);
     return;
   }
-  if (::dup2(image.get(), kHandOverFd) < 0) failFromErrno(errno);
+  if (::dup2(image.get(), kHandOverFd) < 0) failModuleStart(errno);
   image.reset(kHandOverFd);
 }
 
@@ -216,37 +155,31 @@ TerminalHandBack ExecModuleStarter::terminalHandBack() {
 
 ExecModuleStarter::~ExecModuleStarter() {
   if (codeFd_ >= 0) ::close(codeFd_);
-  if (imageFd_ >= 0) ::close(imageFd_);
 }
 
 std::uint64_t ExecModuleStarter::takeCode(InputFile& file, std::uint32_t size) {
-  Descriptor code(memoryFile(kModuleArgv0, kMfdExec | MFD_CLOEXEC));
-  const std::uint64_t taken = copyIntoFile(code.get(), file, size);
+  ModuleFile code(ModuleFile::Use::code, kModuleArgv0, size);
+  const std::uint64_t taken = code.copyAt(file, size, 0);
   // The start of the code tells what it is; the rest stays in the kernel.
   std::uint8_t head[sizeof(Elf64_Ehdr)];
-  const ssize_t n = ::pread(code.get(), head, sizeof head, 0);
-  if (n < 0) failFromErrno(errno);
-  const std::span<const std::uint8_t> start(head, static_cast<std::size_t>(n));
+  const std::span<const std::uint8_t> start(head, code.readStart(head));
   startable_ = isStartableCode(start);
   script_ = isScript(start);
-  seal(code.get());
   if (codeFd_ >= 0) ::close(codeFd_);
-  codeFd_ = code.release();
+  codeFd_ = code.finish();
   return taken;
 }
 
 std::uint64_t ExecModuleStarter::placeInImage(InputFile& file, std::uint32_t size,
                                               std::uint64_t at) {
-  if (imageFd_ < 0) imageFd_ = memoryFile(kImageName, MFD_CLOEXEC);
-  if (::lseek(imageFd_, static_cast<off_t>(at), SEEK_SET) < 0) failFromErrno(errno);
-  return copyIntoFile(imageFd_, file, size);
+  if (!image_) image_.emplace(ModuleFile::Use::image, kImageName, at + size);
+  image_->reserve(at + size);
+  return image_->copyAt(file, size, at);
 }
 
 void ExecModuleStarter::start(const ImageFrame& image) {
   Descriptor codeFd(codeFd_);
   codeFd_ = -1;
-  Descriptor imageFd(imageFd_);
-  imageFd_ = -1;
   if (codeFd.get() < 0) fail(err::kModuleNotFit);
   // Code for another system is refused only when it is to be started: a check-only run
   // plays the intro to its end with the module of a real magazine disk.
@@ -254,13 +187,16 @@ void ExecModuleStarter::start(const ImageFrame& image) {
     if (mode_ == StartMode::checkOnly) return;
     fail(err::kModuleNotFit);
   }
-  if (imageFd.get() < 0) imageFd.reset(memoryFile(kImageName, MFD_CLOEXEC));
-  writeAllAt(imageFd.get(), image.head, 0);
-  writeAllAt(imageFd.get(), image.tail, image.tailAt);
-  seal(imageFd.get());
-  imageFd.reset(readOnlyReopen(imageFd.release()));
+  const std::uint64_t end =
+      std::max<std::uint64_t>(image.tailAt + image.tail.size(), image.head.size());
+  if (!image_) image_.emplace(ModuleFile::Use::image, kImageName, end);
+  image_->reserve(end);
+  image_->writeAt(image.head, 0);
+  image_->writeAt(image.tail, image.tailAt);
+  Descriptor imageFd(image_->finish());
+  image_.reset();
   // The kernel hands a script's interpreter /dev/fd/N: that descriptor must outlive exec.
-  if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failFromErrno(errno);
+  if (script_ && ::fcntl(codeFd.get(), F_SETFD, 0) != 0) failModuleStart(errno);
   if (mode_ == StartMode::checkOnly) return;
   if (ready_ && !ready_()) return;
   arrangeDescriptors(imageFd, codeFd);

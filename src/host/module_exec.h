@@ -1,9 +1,10 @@
 #pragma once
-// Starting a main module on POSIX. The module's code is copied into an anonymous memory
-// file inside the kernel and executed from there, so no temporary file ever exists,
-// nothing is opened by name between the check and the start, and the code never passes
-// through this process's memory; the hand-over image, its data and text constants
-// copied the same way, waits in a second, sealed memory file on descriptor 3. The module
+// Starting a main module on POSIX. The module's code is copied into a file without a
+// name (host/module_file.h: a memory file inside the kernel, or past 16 MiB an unlinked
+// temporary file on disk) and executed from there, so nothing is opened by name between
+// the check and the start, and the code never passes through this process's memory; the
+// hand-over image, its data and text constants copied the same way, waits in a second
+// such file, read-only, on descriptor 3. The module
 // replaces this process: same pid, current directory, environment and standard
 // descriptors, argv[0] "MAIN.TBC", and the terminal exactly as the intro left it, typed
 // keys still queued.
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/module_file.h"
 #include "render/frame_renderer.h"
 #include "runtime/file_system.h"
 #include "runtime/result.h"
@@ -59,13 +61,13 @@ class ExecModuleStarter final : public ModuleStarter {
   // hidden, and the colour depth and capabilities drawn with; for a headless run only
   // that it was headless.
   TerminalHandBack terminalHandBack() override;
-  // The code goes into an anonymous memory file by copyIntoFile and is sealed there;
-  // error 7 when the kernel has no room or no descriptor for it.
+  // The code goes into its module file and is finished there; error 7 when the kernel
+  // has no room or no descriptor for it.
   std::uint64_t takeCode(InputFile& file, std::uint32_t size) override;
-  // The image is built in a second memory file, its parts copied as the code is.
+  // The image is built in a second module file, its parts copied as the code is.
   std::uint64_t placeInImage(InputFile& file, std::uint32_t size, std::uint64_t at) override;
   // Error 206 when the code taken is no startable image or exec refuses it, 7 when the
-  // kernel has no room or no descriptor for the image's memory file. The terminal is left
+  // kernel has no room or no descriptor for the image's file. The terminal is left
   // alone: an exec runs no exit handlers and resets every caught signal, and a failed
   // start must still give the terminal back through the normal end.
   void start(const ImageFrame& image) override;
@@ -74,8 +76,8 @@ class ExecModuleStarter final : public ModuleStarter {
   StartMode mode_;
   const TerminalSession* session_;
   TerminalCaps caps_;
-  int codeFd_ = -1;   // the sealed memory file holding the code, once taken
-  int imageFd_ = -1;  // the image's memory file, once a part is placed
+  int codeFd_ = -1;                  // the finished file holding the code, once taken
+  std::optional<ModuleFile> image_;  // the image's file, once a part is placed
   bool startable_ = false;
   bool script_ = false;
   ReadyCheck ready_;
