@@ -1,7 +1,7 @@
-"""`cmake --install` into a DESTDIR puts exactly both programs, both manual pages, the
+"""`cmake --install` into a DESTDIR puts exactly the programs, their manual pages, the
 documentation, bash completion and the sample disk in place, the pages naming the disk
 where this install put it, and the installed intro plays the installed disk; every
-EXAMPLES line of both installed pages works as written against an installed prefix;
+EXAMPLES line of the installed pages works as written against an installed prefix;
 `cpack -G DEB` makes a package of the same files that declares the libraries it needs,
 with a description of plain lines, that lintian finds no error in (skipped where cpack,
 dpkg-deb, dpkg-shlibdeps or lintian is missing)."""
@@ -27,6 +27,12 @@ FILES = {
     "share/doc/intro/hand-over.md", "share/bash-completion/completions/intro",
     "share/bash-completion/completions/intro-module",
 }
+# The gallery is built where the build has libpng and nettle.
+GALLERY = os.path.exists(os.path.join(BUILD, "intro-gallery"))
+if GALLERY:
+    FILES |= {"bin/intro-gallery", "share/man/man1/intro-gallery.1.gz",
+              "share/bash-completion/completions/intro-gallery"}
+PAGES = ("intro.1.gz", "intro-module.1.gz") + (("intro-gallery.1.gz",) if GALLERY else ())
 PROMPT = b"Press a key to end."
 # The script an EXAMPLES line packs: it reads the hand-over block as the page says.
 MY_MODULE = "#!/bin/sh\nhead -c 18 <&3 | od -An -tx1\n"
@@ -72,11 +78,12 @@ class InstallTest(harness.DiskTest):
             with self.subTest(prefix):
                 root = self.install(prefix)
                 self.assertEqual(files_under(root), FILES)
-                for page in ("intro.1.gz", "intro-module.1.gz"):
+                for page in PAGES:
                     text = page_text(os.path.join(root, "share/man/man1", page))
                     text = text.replace("\\-", "-")
                     self.assertTrue(f"{prefix}/share/intro/disk" in text, page)
-                    self.assertTrue(f"{prefix}/share/doc/intro/hand-over.md" in text, page)
+                    doc = "README.md" if page == "intro-gallery.1.gz" else "hand-over.md"
+                    self.assertTrue(f"{prefix}/share/doc/intro/{doc}" in text, page)
                     if page == "intro.1.gz":
                         self.assertTrue(
                             f"{prefix}/share/bash-completion/completions/intro" in text, page)
@@ -103,6 +110,10 @@ class InstallTest(harness.DiskTest):
                 ("intro-module", "_intro_module", ["intro-module", "in"], ["inspect"]),
                 ("intro-module", "_intro_module", ["intro-module", "pack", "--cop"],
                  ["--coprocessor"])]
+        if GALLERY:
+            rows += [("intro-gallery", "_intro_gallery", ["intro-gallery", "--disk-"],
+                      ["--disk-memory", "--disk-seconds"]),
+                     ("intro-gallery", "_intro_gallery", ["intro-gallery", "-j", ""], [])]
         for program, function, words, expected in rows:
             with self.subTest(" ".join(words)):
                 script = (f'source "$1"; COMP_WORDS=({" ".join(repr(w) for w in words)}); '
@@ -125,9 +136,9 @@ class InstallTest(harness.DiskTest):
             f.write(MY_MODULE)
         env = {"PATH": os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
                "PWD": work}
-        for page in ("intro.1.gz", "intro-module.1.gz"):
+        for page in PAGES:
             lines = example_lines(page_text(os.path.join(prefix, "share/man/man1", page)))
-            self.assertGreaterEqual(len(lines), 3, page)
+            self.assertGreaterEqual(len(lines), 2 if page == "intro-gallery.1.gz" else 3, page)
             for line in lines:
                 with self.subTest(line):
                     tool = line.split()[0]
@@ -147,7 +158,10 @@ class InstallTest(harness.DiskTest):
                     out, status, _ = harness.run(pid, master, type_a_key, timeout=60)
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0,
                                      out.decode("utf-8", "replace")[-2000:])
-        for made in ("screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"):
+        made_files = ["screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"]
+        if GALLERY:
+            made_files += ["gallery/index.html", "gallery/manifest.json"]
+        for made in made_files:
             self.assertTrue(os.path.isfile(os.path.join(work, made)), made)
 
     def test_a_debian_package_declares_its_dependencies(self):
