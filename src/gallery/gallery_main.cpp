@@ -143,7 +143,7 @@ int run(const GalleryOptions& options) {
       options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
   ProgressShown progress(jobs.size());
   progress.show();
-  runWorkers(jobs, workers, {options.diskSeconds, options.diskMemoryMiB},
+  runWorkers(jobs, workers, {options.diskSeconds, options.diskMemoryMiB}, makeDiskFiles,
              [&](std::size_t job, const DiskRecord& record) {
                const std::size_t i = plan.make[job];
                records[i] = record;

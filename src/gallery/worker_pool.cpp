@@ -29,7 +29,7 @@ void quietStandardFiles() {
   ::close(null);
 }
 
-[[noreturn]] void workOn(const DiskJob& job, const WorkerCaps& caps) {
+[[noreturn]] void workOn(const DiskJob& job, const WorkerCaps& caps, const DiskWork& work) {
   // The parent's handlers are not the worker's: an alarm past its time ends it.
   ::signal(SIGALRM, SIG_DFL);
   ::signal(SIGPIPE, SIG_IGN);
@@ -42,7 +42,7 @@ void quietStandardFiles() {
   ::alarm(caps.seconds);
   int status = 0;
   try {
-    const Result<DiskRecord> made = makeDiskFiles(job);
+    const Result<DiskRecord> made = work(job);
     if (!made) {
       const std::string line = "intro-gallery: " + made.failure().what + "\n";
       static_cast<void>(::write(STDERR_FILENO, line.data(), line.size()));
@@ -92,7 +92,7 @@ DiskRecord stoppedRecord(const DiskJob& job, const WorkerCaps& caps, int status)
 }  // namespace
 
 void runWorkers(const std::vector<DiskJob>& jobs, unsigned workers, const WorkerCaps& caps,
-                const JobDone& done) {
+                const DiskWork& work, const JobDone& done) {
   std::map<pid_t, std::size_t> running;
   std::size_t next = 0;
   const auto finished = [&](pid_t pid, int status) {
@@ -109,7 +109,7 @@ void runWorkers(const std::vector<DiskJob>& jobs, unsigned workers, const Worker
   while (next < jobs.size() || !running.empty()) {
     while (next < jobs.size() && running.size() < workers) {
       const pid_t pid = ::fork();
-      if (pid == 0) workOn(jobs[next], caps);
+      if (pid == 0) workOn(jobs[next], caps, work);
       if (pid < 0) {
         // No process for it now: wait for one to end, or give up on this disk.
         if (running.empty()) {

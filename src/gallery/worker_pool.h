@@ -21,8 +21,12 @@ struct WorkerCaps {
 // and its record (the worker's, or one made here for a worker that did not finish).
 using JobDone = std::function<void(std::size_t index, const DiskRecord& record)>;
 
-// Runs every job, at most `workers` at once, and returns once all are done.
+// What a worker does with its job (makeDiskFiles), run in the worker's process alone.
+using DiskWork = std::function<Result<DiskRecord>(const DiskJob& job)>;
+
+// Runs `work` on every job, each in a process of its own, at most `workers` at once, and
+// returns once all are done.
 void runWorkers(const std::vector<DiskJob>& jobs, unsigned workers, const WorkerCaps& caps,
-                const JobDone& done);
+                const DiskWork& work, const JobDone& done);
 
 }  // namespace intro

@@ -1,0 +1,92 @@
+#include "gallery/worker_pool.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gallery/gallery_files.h"
+#include "support/temp_dir.h"
+
+namespace intro {
+namespace {
+
+// What each job's work does in its worker, by the job's source.
+Result<DiskRecord> misbehave(const DiskJob& job) {
+  if (job.source == "loops") {
+    for (volatile bool forever = true; forever;) {
+    }
+  }
+  if (job.source == "eats memory") {
+    std::vector<std::unique_ptr<char[]>> held;
+    for (;;) {
+      held.push_back(std::make_unique<char[]>(1 << 20));
+      held.back()[0] = 1;
+    }
+  }
+  if (job.source == "crashes") ::raise(SIGSEGV);
+  if (job.source == "cannot write") return Failure{"out/disks/x/poster.png: No space left"};
+  DiskRecord record;
+  record.id = job.id;
+  record.source = job.source;
+  record.played = true;
+  record.kind = "directory";
+  if (Result<void> w = writeWholeFile(job.folder + "/record", recordText(record)); !w) {
+    return w.failure();
+  }
+  return record;
+}
+
+TEST(WorkerPoolTest, AWorkerThatMisbehavesIsStoppedAndReportedAndTheOthersFinish) {
+  testing::TempDir dir;
+  const char* sources[] = {"plays", "loops", "eats memory", "crashes", "cannot write", "plays too"};
+  std::vector<DiskJob> jobs;
+  for (const char* source : sources) {
+    DiskJob job;
+    job.source = source;
+    job.id = std::to_string(jobs.size());
+    job.folder = (dir.path / job.id).string();
+    std::filesystem::create_directory(job.folder);
+    jobs.push_back(job);
+  }
+  std::map<std::string, DiskRecord> records;
+  runWorkers(jobs, 3, WorkerCaps{.seconds = 3, .memoryMiB = 128}, misbehave,
+             [&](std::size_t index, const DiskRecord& record) {
+               EXPECT_FALSE(records.contains(jobs[index].source)) << "told twice";
+               records[jobs[index].source] = record;
+             });
+  ASSERT_EQ(records.size(), std::size(sources));
+  const struct {
+    const char* source;
+    bool played;
+    const char* message;
+  } expected[] = {
+      {"plays", true, ""},
+      {"plays too", true, ""},
+      {"loops", false, "stopped: the disk's worker ran longer than 3 seconds"},
+      {"eats memory", false, "stopped: the disk's worker needed more than its 128 MiB of memory"},
+      {"crashes", false, "stopped: the disk's worker ended on signal 11 (Segmentation fault)"},
+      {"cannot write", false, "the gallery could not write this disk's files"},
+  };
+  for (const auto& e : expected) {
+    const DiskRecord& r = records[e.source];
+    EXPECT_EQ(r.played, e.played) << e.source;
+    EXPECT_EQ(r.message, e.message) << e.source;
+    // The record on disk says the same, for the next run to read; nothing half made stays.
+    const std::string folder = (dir.path / r.id).string();
+    const std::optional<DiskRecord> written = parseRecord(testing::slurp(folder + "/record"));
+    ASSERT_TRUE(written) << e.source;
+    EXPECT_EQ(written->message, e.message) << e.source;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                            std::filesystem::directory_iterator()),
+              1)
+        << e.source;
+  }
+}
+
+}  // namespace
+}  // namespace intro
