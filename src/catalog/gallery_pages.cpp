@@ -20,7 +20,8 @@ std::string head(std::string_view title, std::string_view root, std::string_view
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
          "<meta name=\"description\" content=\"" +
          htmlText(description) + "\">\n<title>" + htmlText(title) +
-         "</title>\n<link rel=\"stylesheet\" href=\"" + std::string(root) +
+         "</title>\n<link rel=\"icon\" href=\"" + std::string(root) + std::string(kIconName) +
+         "\" type=\"image/svg+xml\">\n<link rel=\"stylesheet\" href=\"" + std::string(root) +
          std::string(kStyleName) + "\">\n<script src=\"" + std::string(root) +
          std::string(kScriptName) + "\" defer></script>\n</head>\n";
 }
@@ -284,6 +285,13 @@ document.addEventListener('DOMContentLoaded', () => {
   if (play) playable(play);
 });
 )js";
+}
+
+// A text screen's blue window with a line of text, as the grid is a shelf of them.
+std::string_view galleryIcon() {
+  return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 16 16\">"
+         "<rect width=\"16\" height=\"16\" fill=\"#0000aa\"/>"
+         "<rect x=\"3\" y=\"7\" width=\"10\" height=\"2\" fill=\"#ffffff\"/></svg>\n";
 }
 
 std::string_view galleryStyle() {

@@ -38,7 +38,9 @@ std::string diskPage(const DiskRecord& record, std::string_view listing, Player 
 // The files beside index.html that every page loads.
 inline constexpr std::string_view kScriptName = "gallery.js";
 inline constexpr std::string_view kStyleName = "gallery.css";
+inline constexpr std::string_view kIconName = "gallery.svg";
 std::string_view galleryScript();
 std::string_view galleryStyle();
+std::string_view galleryIcon();
 
 }  // namespace intro

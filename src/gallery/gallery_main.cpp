@@ -187,6 +187,7 @@ int run(const GalleryOptions& options) {
   }
   write(out + "/" + std::string(kScriptName), galleryScript());
   write(out + "/" + std::string(kStyleName), galleryStyle());
+  write(out + "/" + std::string(kIconName), galleryIcon());
   write(out + "/search.json", searchIndexJson(records));
   write(out + "/manifest.json", manifestJson(records));
   write(out + "/index.html", indexPage(records, hasPlayer));
