@@ -96,6 +96,16 @@ std::string moduleReport(FileSystem& files, const ModuleHost& host) {
   return tool::inspectModule(file, host, startable).report;
 }
 
+// The first symbolic link among the files of a folder disk, which the run would follow
+// to wherever it leads: a collection's folder must not show what lies outside it.
+std::optional<std::string> linkIn(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_symlink(error)) return entry.path().filename().string();
+  }
+  return std::nullopt;
+}
+
 // The SAUCE title the intro gives: the last part of the path as given.
 SauceFields sauceFieldsOf(const std::string& given) {
   std::filesystem::path path = std::filesystem::path(given).lexically_normal();
@@ -127,6 +137,14 @@ Result<DiskRecord> makeDiskFiles(const DiskJob& job) {
     return finishRecord();
   }
   std::optional<OpenedDisk> disk = std::move(opening.disk);
+  if (opening.isDirectory) {
+    if (const std::optional<std::string> link = linkIn(job.path)) {
+      record.kind = "directory";
+      record.message = "not played: " + printableName(*link) + " in " + printableName(job.source) +
+                       " is a symbolic link, and the gallery follows none";
+      return finishRecord();
+    }
+  }
   if (opening.isDirectory && ::chdir(job.path.c_str()) != 0) {
     record.kind = "directory";
     record.message = "cannot enter directory " + job.source;

@@ -123,6 +123,12 @@ class Collection:
             f.write("Het archief van de club\n")
         outside = files_with("Verbodenwoord", "outside")
         os.symlink(outside, os.path.join(self.shelf, "link"))
+        # A disk whose article is a link to a file outside the shelf.
+        linked = os.path.join(self.shelf, "linked")
+        os.makedirs(linked)
+        os.symlink(os.path.join(outside, "R2.ASC"), os.path.join(linked, "R2.ASC"))
+        shutil.copy(MODULE, linked)
+        self.broken.append("shelf/linked")
         del files
 
     def played(self):
@@ -209,6 +215,8 @@ class GalleryTest(unittest.TestCase):
 
     def test_a_disk_that_does_not_play_says_why_in_the_intros_words(self):
         for source in self.collection.broken:
+            if source == "shelf/linked":
+                continue
             with self.subTest(source):
                 r = self.record(source)
                 self.assertEqual(r["status"], "failed")
@@ -224,6 +232,10 @@ class GalleryTest(unittest.TestCase):
                                   .replace(">", "&gt;"), page)
                 self.assertIn(f"intro-gallery: {source}: {said[0]}".encode(),
                               self.first.stderr)
+        linked = self.record("shelf/linked")
+        self.assertEqual(linked["message"], "not played: R2.ASC in shelf/linked is a symbolic "
+                         "link, and the gallery follows none")
+        self.assertEqual(set(linked["files"]), {"page"})
         # The run-time error has both: the report line and the sentence after it.
         self.assertTrue(self.record("shelf/toolong")["message"].startswith("Error 9 "))
         self.assertEqual(len(self.record("shelf/toolong")["message"].split("\n")), 2)
@@ -243,6 +255,18 @@ class GalleryTest(unittest.TestCase):
                 self.assertEqual(done.returncode, 2, done.stderr)
                 self.assertIn(message, done.stderr)
                 self.assertIn(b"usage: intro-gallery", done.stderr)
+
+    def test_a_terminal_gets_the_progress_line(self):
+        pid, master = harness.spawn([GALLERY, "-j", "2", "-o", os.path.join(self.dir, "tty"),
+                                     os.path.join(self.dir, "shelf")])
+        out, status, _ = harness.run(pid, master, timeout=120)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 1, out)
+        total = len(self.manifest)
+        self.assertIn(f"\r\x1b[K0/{total} disks".encode(), out)
+        self.assertRegex(out, rb"\r\x1b\[K%d/%d disks, [0-9.]+ a second, 0 s left, [0-9]+ failed"
+                         % (total, total))
+        # The line is gone before the failures are listed.
+        self.assertIn(b"\r\x1b[Kintro-gallery: ", out)
 
     def test_names_from_disks_stay_text_and_folders_are_ours(self):
         index = read(os.path.join(self.out, "index.html"), "r")
