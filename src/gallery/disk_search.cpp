@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 #include "host/file_digest.h"
 
@@ -135,7 +137,8 @@ std::string diskDigest(const std::string& path) {
   return digest ? *digest : std::string();
 }
 
-Result<DiskSearch> findDisks(const std::vector<std::string>& sources, const std::string& out) {
+Result<DiskSearch> findDisks(const std::vector<std::string>& sources, const std::string& out,
+                             unsigned threads) {
   DiskSearch found;
   struct stat outStat {};
   Walk walk{found, 0, 0, ::stat(out.c_str(), &outStat) == 0};
@@ -160,7 +163,16 @@ Result<DiskSearch> findDisks(const std::vector<std::string>& sources, const std:
       std::unique(found.disks.begin(), found.disks.end(),
                   [](const FoundDisk& a, const FoundDisk& b) { return a.source == b.source; }),
       found.disks.end());
-  for (FoundDisk& disk : found.disks) disk.sha256 = diskDigest(disk.source);
+  std::atomic<std::size_t> next = 0;
+  const auto digestSome = [&] {
+    for (std::size_t i = next++; i < found.disks.size(); i = next++) {
+      found.disks[i].sha256 = diskDigest(found.disks[i].source);
+    }
+  };
+  std::vector<std::thread> helpers;
+  for (unsigned t = 1; t < threads && t < found.disks.size(); ++t) helpers.emplace_back(digestSome);
+  digestSome();
+  for (std::thread& helper : helpers) helper.join();
   return found;
 }
 

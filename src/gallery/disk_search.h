@@ -19,8 +19,10 @@ struct DiskSearch {
   std::size_t linksSkipped = 0;  // symbolic links met inside folders
 };
 
-// A SOURCE that does not exist, or is neither a file nor a folder, is refused.
-Result<DiskSearch> findDisks(const std::vector<std::string>& sources, const std::string& out);
+// A SOURCE that does not exist, or is neither a file nor a folder, is refused. The digests
+// are computed by `threads` threads at once (a rerun's cost is mostly theirs).
+Result<DiskSearch> findDisks(const std::vector<std::string>& sources, const std::string& out,
+                             unsigned threads);
 
 // The SHA-256 of the file at `path`, or of a folder: the names (relative, sorted) and the
 // SHA-256 of every regular file under it. Empty when it cannot be read.

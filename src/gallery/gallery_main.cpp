@@ -100,6 +100,12 @@ std::optional<std::string> siteToCopy(const GalleryOptions& options) {
 }
 
 int run(const GalleryOptions& options) {
+  struct stat built {};
+  if (options.site && ::stat((*options.site + "/index.html").c_str(), &built) != 0) {
+    tell("--site " + *options.site + ": no built web edition (index.html) in it");
+    static_cast<void>(writeAll(STDERR_FILENO, galleryUsageText()));
+    return kExitUsage;
+  }
   const std::string out = absolute(options.out);
   const std::string disks = out + "/disks";
   std::error_code error;
@@ -108,7 +114,9 @@ int run(const GalleryOptions& options) {
     tell("cannot make " + disks + ": " + error.message());
     return kExitFailure;
   }
-  const Result<DiskSearch> search = findDisks(options.sources, out);
+  const unsigned workers =
+      options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  const Result<DiskSearch> search = findDisks(options.sources, out, workers);
   if (!search) {
     tell(search.failure().what);
     static_cast<void>(writeAll(STDERR_FILENO, galleryUsageText()));
@@ -121,7 +129,12 @@ int run(const GalleryOptions& options) {
   const std::vector<FoundDisk>& found = search->disks;
   const std::vector<std::string> ids = diskIds(found);
   std::map<std::string, std::string> earlier = earlierFolders(disks);
-  const RunPlan plan = planRun(found, ids, earlier, INTRO_VERSION);
+  // What a disk's files depend on besides its bytes: the program, and the caps that may
+  // have stopped its worker or that its module's inspection counts with.
+  const std::string version = std::string(INTRO_VERSION) + ", " +
+                              std::to_string(options.diskSeconds) + " s, " +
+                              std::to_string(options.diskMemoryMiB) + " MiB";
+  const RunPlan plan = planRun(found, ids, earlier, version);
   bool whole = true;
   for (const std::string& folder : plan.remove) whole = removed(disks + "/" + folder) && whole;
 
@@ -136,11 +149,9 @@ int run(const GalleryOptions& options) {
       tell("cannot make " + folder + ": " + error.message());
       return kExitFailure;
     }
-    jobs.push_back({found[i].source, found[i].source, found[i].sha256, ids[i], folder,
-                    INTRO_VERSION, options.diskMemoryMiB});
+    jobs.push_back({found[i].source, found[i].source, found[i].sha256, ids[i], folder, version,
+                    options.diskMemoryMiB});
   }
-  const unsigned workers =
-      options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
   ProgressShown progress(jobs.size());
   progress.show();
   runWorkers(jobs, workers, {options.diskSeconds, options.diskMemoryMiB}, makeDiskFiles,

@@ -249,7 +249,9 @@ class GalleryTest(unittest.TestCase):
         for args, message in ((["shelf"], b"-o OUT is missing"),
                               (["-o", "x"], b"no SOURCE"),
                               (["-j", "0", "-o", "x", "shelf"], b"-j: 0 is no number"),
-                              (["-o", "x", "no-such-shelf"], b"SOURCE no-such-shelf: No such")):
+                              (["-o", "x", "no-such-shelf"], b"SOURCE no-such-shelf: No such"),
+                              (["--site", "shelf", "-o", "x", "shelf"],
+                               b"--site shelf: no built web edition")):
             with self.subTest(args):
                 done = self.gallery(*args)
                 self.assertEqual(done.returncode, 2, done.stderr)
@@ -288,6 +290,14 @@ class GalleryTest(unittest.TestCase):
         out = os.path.join(self.dir, "rerun")
         manifest = json.loads(read(os.path.join(out, "manifest.json")))
         folders = {r["source"]: os.path.dirname(r["files"]["page"]) for r in manifest}
+        stamps = {s: os.stat(os.path.join(out, f, "record")).st_mtime_ns
+                  for s, f in folders.items()}
+        # Other caps are another making.
+        capped = self.gallery("--disk-seconds", "30", "-o", "rerun", "shelf2")
+        self.assertEqual(capped.returncode, 1)
+        self.assertTrue(all(os.stat(os.path.join(out, f, "record")).st_mtime_ns != stamps[s]
+                            for s, f in folders.items()))
+        made = self.gallery("-o", "rerun", "shelf2")
         stamps = {s: os.stat(os.path.join(out, f, "record")).st_mtime_ns
                   for s, f in folders.items()}
         # One disk changes, one goes away; the rest stay as they were.
