@@ -62,9 +62,46 @@ constexpr std::string_view kNoPlayer =
     "The player is not part of this gallery: build the web edition (cmake --preset web) "
     "and make the gallery again with --site build-web/site.";
 
+// `text` with every byte that is no part of a well-formed UTF-8 sequence replaced by
+// U+FFFD: a file name may be any bytes, and neither JSON nor a page may hold those.
+std::string wellFormed(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    std::size_t length = byte < 0x80                    ? 1
+                         : byte >= 0xC2 && byte <= 0xDF ? 2
+                         : byte >= 0xE0 && byte <= 0xEF ? 3
+                         : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                        : 0;
+    if (length > 1 && i + length <= text.size()) {
+      const auto second = static_cast<unsigned char>(text[i + 1]);
+      // The second byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+      const unsigned char low = byte == 0xE0 ? 0xA0 : byte == 0xF0 ? 0x90 : 0x80;
+      const unsigned char high = byte == 0xED ? 0x9F : byte == 0xF4 ? 0x8F : 0xBF;
+      bool whole = second >= low && second <= high;
+      for (std::size_t k = 2; k < length && whole; ++k) {
+        whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      }
+      if (!whole) length = 0;
+    } else if (length > 1) {
+      length = 0;
+    }
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string jsonText(std::string_view text) {
+std::string jsonText(std::string_view raw) {
+  const std::string text = wellFormed(raw);
   std::string out = "\"";
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
@@ -84,7 +121,8 @@ std::string jsonText(std::string_view text) {
   return out + "\"";
 }
 
-std::string htmlText(std::string_view text) {
+std::string htmlText(std::string_view raw) {
+  const std::string text = wellFormed(raw);
   std::string out;
   for (const char c : text) {
     switch (c) {

@@ -15,7 +15,8 @@
 namespace intro {
 
 // `text` as a JSON string, quotes included; control characters, quote and backslash
-// escaped, and "<" too, so that no reader can take it for markup.
+// escaped, and "<" too, so that no reader can take it for markup. Bytes that are no
+// well-formed UTF-8 (a file name may be any bytes) become U+FFFD, here and in htmlText.
 std::string jsonText(std::string_view text);
 // `text` for HTML content and attribute values: & < > " ' as references.
 std::string htmlText(std::string_view text);

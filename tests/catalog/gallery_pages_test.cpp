@@ -60,6 +60,18 @@ TEST(GalleryPagesTest, JsonAndHtmlEscapes) {
       {"</script>", "\"\\u003c/script>\"", "&lt;/script&gt;"},
       {"Tom & 'Jerry'", "\"Tom & 'Jerry'\"", "Tom &amp; &#39;Jerry&#39;"},
       {"één", "\"één\"", "één"},
+      {"nr\xff"
+       "7",
+       "\"nr\xEF\xBF\xBD"
+       "7\"",
+       "nr\xEF\xBF\xBD"
+       "7"},
+      {"cut \xC3", "\"cut \xEF\xBF\xBD\"", "cut \xEF\xBF\xBD"},
+      {"overlong \xC0\xAF", "\"overlong \xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"surrogate \xED\xA0\x80", "\"surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\"",
+       "surrogate \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"emoji \xF0\x9F\x98\x80", "\"emoji \xF0\x9F\x98\x80\"", "emoji \xF0\x9F\x98\x80"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(jsonText(c.text), c.json) << c.text;
