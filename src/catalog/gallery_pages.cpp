@@ -177,14 +177,18 @@ std::string manifestJson(std::span<const DiskRecord> records) {
   return out + (records.empty() ? "]\n" : "\n]\n");
 }
 
+std::string searchIndexEntry(const DiskRecord& r) {
+  return "{\"id\": " + jsonText(r.id) +
+         ", \"text\": " + jsonText(lowerCase(displayName(r) + "\n" + r.screenText)) + "}";
+}
+
 std::string searchIndexJson(std::span<const DiskRecord> records) {
   std::string out = "[";
   bool first = true;
   for (const DiskRecord& r : records) {
     out += first ? "\n" : ",\n";
     first = false;
-    out += "{\"id\": " + jsonText(r.id) +
-           ", \"text\": " + jsonText(lowerCase(displayName(r) + "\n" + r.screenText)) + "}";
+    out += searchIndexEntry(r);
   }
   return out + (records.empty() ? "]\n" : "\n]\n");
 }

@@ -26,8 +26,10 @@ std::string htmlText(std::string_view text);
 // the files made, relative to OUT.
 std::string manifestJson(std::span<const DiskRecord> records);
 
-// For the search box: each disk's folder with its label and its screen's text, lower-case.
+// For the search box: each disk's folder with its label and its screen's text, lower-case;
+// a JSON array of searchIndexEntry, one to a line, for a writer that makes it in pieces.
 std::string searchIndexJson(std::span<const DiskRecord> records);
+std::string searchIndexEntry(const DiskRecord& record);
 
 // Whether the web edition is in OUT (player/), for the Play button.
 enum class Player { absent, present };

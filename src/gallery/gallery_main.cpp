@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "capture/atomic_file.h"
 #include "catalog/gallery_options.h"
 #include "catalog/gallery_pages.h"
 #include "catalog/progress_line.h"
@@ -139,7 +140,15 @@ int run(const GalleryOptions& options) {
   for (const std::string& folder : plan.remove) whole = removed(disks + "/" + folder) && whole;
 
   std::vector<DiskRecord> records(found.size());
-  for (const std::size_t i : plan.keep) records[i] = *parseRecord(earlier.at(ids[i]));
+  // The parent keeps each record without its screen and module: every worker it forks
+  // holds what it holds, and the pages read them back one at a time.
+  const auto lean = [](DiskRecord record) {
+    record.screenText.clear();
+    record.module.clear();
+    return record;
+  };
+  for (const std::size_t i : plan.keep) records[i] = lean(*parseRecord(earlier.at(ids[i])));
+  earlier.clear();
   std::vector<DiskJob> jobs;
   for (const std::size_t i : plan.make) {
     const std::string folder = disks + "/" + ids[i] + ".part";
@@ -157,7 +166,7 @@ int run(const GalleryOptions& options) {
   runWorkers(jobs, workers, {options.diskSeconds, options.diskMemoryMiB}, makeDiskFiles,
              [&](std::size_t job, const DiskRecord& record) {
                const std::size_t i = plan.make[job];
-               records[i] = record;
+               records[i] = lean(record);
                const std::string final = disks + "/" + ids[i];
                if (!removed(final)) whole = false;
                std::filesystem::rename(jobs[job].folder, final, error);
@@ -187,19 +196,34 @@ int run(const GalleryOptions& options) {
       whole = false;
     }
   };
-  for (const DiskRecord& record : records) {
-    const std::string folder = disks + "/" + record.id;
+  // The pages and the search index, a disk at a time from its whole record.
+  AtomicFile searchIndex(out + "/search.json");
+  Result<void> searchWritten = searchIndex.write("[");
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string folder = disks + "/" + records[i].id;
+    const DiskRecord record =
+        parseRecord(
+            readWholeFile(folder + "/" + std::string(disk_file::record), kRecordLimit).value_or(""))
+            .value_or(records[i]);
     const std::string listing =
         record.files.listing
             ? readWholeFile(folder + "/" + std::string(disk_file::listing), kRecordLimit)
                   .value_or("")
             : std::string();
     write(folder + "/" + std::string(disk_file::page), diskPage(record, listing, hasPlayer));
+    if (searchWritten) {
+      searchWritten = searchIndex.write((i == 0 ? "\n" : ",\n") + searchIndexEntry(record));
+    }
+  }
+  if (searchWritten) searchWritten = searchIndex.write(records.empty() ? "]\n" : "\n]\n");
+  if (searchWritten) searchWritten = searchIndex.commit();
+  if (!searchWritten) {
+    tell("cannot write " + searchWritten.failure().what);
+    whole = false;
   }
   write(out + "/" + std::string(kScriptName), galleryScript());
   write(out + "/" + std::string(kStyleName), galleryStyle());
   write(out + "/" + std::string(kIconName), galleryIcon());
-  write(out + "/search.json", searchIndexJson(records));
   write(out + "/manifest.json", manifestJson(records));
   write(out + "/index.html", indexPage(records, hasPlayer));
 

@@ -33,9 +33,12 @@ void quietStandardFiles() {
   // The parent's handlers are not the worker's: an alarm past its time ends it.
   ::signal(SIGALRM, SIG_DFL);
   ::signal(SIGPIPE, SIG_IGN);
+#if !defined(__SANITIZE_ADDRESS__)
+  // AddressSanitizer's shadow takes terabytes of address space: a sanitized build has no cap.
   const rlim_t bytes = static_cast<rlim_t>(caps.memoryMiB) << 20;
   const rlimit memory{bytes, bytes};
   ::setrlimit(RLIMIT_AS, &memory);
+#endif
   const rlimit noCore{0, 0};
   ::setrlimit(RLIMIT_CORE, &noCore);
   quietStandardFiles();

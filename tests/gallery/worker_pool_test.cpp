@@ -1,8 +1,8 @@
 #include "gallery/worker_pool.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -28,7 +28,7 @@ Result<DiskRecord> misbehave(const DiskJob& job) {
       held.back()[0] = 1;
     }
   }
-  if (job.source == "crashes") ::raise(SIGSEGV);
+  if (job.source == "crashes") std::abort();
   if (job.source == "cannot write") return Failure{"out/disks/x/poster.png: No space left"};
   DiskRecord record;
   record.id = job.id;
@@ -43,9 +43,13 @@ Result<DiskRecord> misbehave(const DiskJob& job) {
 
 TEST(WorkerPoolTest, AWorkerThatMisbehavesIsStoppedAndReportedAndTheOthersFinish) {
   testing::TempDir dir;
-  const char* sources[] = {"plays", "loops", "eats memory", "crashes", "cannot write", "plays too"};
+  std::vector<std::string> sources = {"plays", "loops", "crashes", "cannot write", "plays too"};
+#if !defined(__SANITIZE_ADDRESS__)
+  // A sanitized build has no memory cap (worker_pool.cpp).
+  sources.push_back("eats memory");
+#endif
   std::vector<DiskJob> jobs;
-  for (const char* source : sources) {
+  for (const std::string& source : sources) {
     DiskJob job;
     job.source = source;
     job.id = std::to_string(jobs.size());
@@ -59,7 +63,7 @@ TEST(WorkerPoolTest, AWorkerThatMisbehavesIsStoppedAndReportedAndTheOthersFinish
                EXPECT_FALSE(records.contains(jobs[index].source)) << "told twice";
                records[jobs[index].source] = record;
              });
-  ASSERT_EQ(records.size(), std::size(sources));
+  ASSERT_EQ(records.size(), sources.size());
   const struct {
     const char* source;
     bool played;
@@ -69,10 +73,11 @@ TEST(WorkerPoolTest, AWorkerThatMisbehavesIsStoppedAndReportedAndTheOthersFinish
       {"plays too", true, ""},
       {"loops", false, "stopped: the disk's worker ran longer than 3 seconds"},
       {"eats memory", false, "stopped: the disk's worker needed more than its 128 MiB of memory"},
-      {"crashes", false, "stopped: the disk's worker ended on signal 11 (Segmentation fault)"},
+      {"crashes", false, "stopped: the disk's worker ended on signal 6 (Aborted)"},
       {"cannot write", false, "the gallery could not write this disk's files"},
   };
   for (const auto& e : expected) {
+    if (!records.contains(e.source)) continue;
     const DiskRecord& r = records[e.source];
     EXPECT_EQ(r.played, e.played) << e.source;
     EXPECT_EQ(r.message, e.message) << e.source;
