@@ -84,12 +84,17 @@ def main():
             assert done.returncode == 0, done.stderr
             with open(peak) as f:
                 peak_kib = int(f.read())
-            again, done = timed([gallery, "-j", str(args.jobs), "-o", out, shelf])
+            # A rerun with nothing changed forks no worker: its peak is the gallery's own.
+            again, done = timed(["/usr/bin/time", "-o", peak, "-f", "%M", gallery,
+                                 "-j", str(args.jobs), "-o", out, shelf])
             assert done.returncode == 0, done.stderr
+            with open(peak) as f:
+                own_kib = int(f.read())
             print(f"{count} disks, -j {args.jobs}: gallery {first:.2f} s "
                   f"({first / count * 1000:.2f} ms a disk), rerun with nothing changed "
                   f"{again:.2f} s ({again / first:.1%} of the first), "
-                  f"peak memory of a process (the gallery or a worker) {peak_kib / 1024:.1f} MiB")
+                  f"peak memory of a process (the gallery or a worker) {peak_kib / 1024:.1f} MiB, "
+                  f"of the gallery alone (the rerun) {own_kib / 1024:.1f} MiB")
             if not args.no_xargs:
                 xdir = os.path.join(root, "xargs")
                 os.makedirs(xdir)

@@ -25,21 +25,22 @@ std::vector<std::string> diskIds(std::span<const FoundDisk> disks) {
 }
 
 RunPlan planRun(std::span<const FoundDisk> disks, std::span<const std::string> ids,
-                const std::map<std::string, std::string>& earlier, std::string_view version) {
+                const std::map<std::string, std::optional<DiskRecord>>& earlier,
+                std::string_view version) {
   RunPlan plan;
   std::set<std::string_view> wanted;
   for (std::size_t i = 0; i < disks.size(); ++i) {
     wanted.insert(ids[i]);
     const auto found = earlier.find(ids[i]);
-    std::optional<DiskRecord> record;
-    if (found != earlier.end()) record = parseRecord(found->second);
+    const std::optional<DiskRecord> none;
+    const std::optional<DiskRecord>& record = found != earlier.end() ? found->second : none;
     // An unread disk may read next time: it is always tried again.
     const bool stands = record && !disks[i].sha256.empty() && record->id == ids[i] &&
                         record->source == disks[i].source && record->sha256 == disks[i].sha256 &&
                         record->version == version;
     (stands ? plan.keep : plan.make).push_back(i);
   }
-  for (const auto& [folder, text] : earlier) {
+  for (const auto& [folder, record] : earlier) {
     if (!wanted.contains(folder)) plan.remove.push_back(folder);
   }
   return plan;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,11 +32,12 @@ struct RunPlan {
   std::vector<std::string> remove;  // folders under disks/ that no disk of this run has
 };
 
-// A record stands when its disk has the same source, SHA-256 and program version and the
-// record is whole; `earlier` maps each folder found under disks/ to its record's text
-// (empty when it has none). Folders are removed in name order.
+// A record stands when its disk has the same source, SHA-256 and program version;
+// `earlier` maps each folder found under disks/ to its record (none where it has no whole
+// one). Folders are removed in name order.
 RunPlan planRun(std::span<const FoundDisk> disks, std::span<const std::string> ids,
-                const std::map<std::string, std::string>& earlier, std::string_view version);
+                const std::map<std::string, std::optional<DiskRecord>>& earlier,
+                std::string_view version);
 
 // Whether a file met inside a SOURCE folder is a disk the intro may read, from its name
 // and its first bytes (up to 512): an ending of a disk image or archive, or the start of

@@ -74,10 +74,19 @@ std::string absolute(const std::string& path) {
   return std::filesystem::absolute(path).lexically_normal().string();
 }
 
-// The folders an earlier run left under disks/, with their records' text; the part
+// The record without its screen and module: every worker the parent forks holds what the
+// parent holds, and the pages read them back one at a time.
+DiskRecord lean(DiskRecord record) {
+  // Swapped out, not cleared: a cleared string keeps its memory.
+  std::string().swap(record.screenText);
+  std::string().swap(record.module);
+  return record;
+}
+
+// The folders an earlier run left under disks/, with their records, lean; the part
 // folders of a run that was stopped go at once.
-std::map<std::string, std::string> earlierFolders(const std::string& disks) {
-  std::map<std::string, std::string> earlier;
+std::map<std::string, std::optional<DiskRecord>> earlierFolders(const std::string& disks) {
+  std::map<std::string, std::optional<DiskRecord>> earlier;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(disks, error)) {
     const std::string name = entry.path().filename().string();
@@ -85,9 +94,10 @@ std::map<std::string, std::string> earlierFolders(const std::string& disks) {
       static_cast<void>(removed(entry.path().string()));
       continue;
     }
-    earlier[name] =
-        readWholeFile(entry.path().string() + "/" + std::string(disk_file::record), kRecordLimit)
-            .value_or("");
+    const std::optional<std::string> text =
+        readWholeFile(entry.path().string() + "/" + std::string(disk_file::record), kRecordLimit);
+    std::optional<DiskRecord> record = text ? parseRecord(*text) : std::nullopt;
+    earlier[name] = record ? std::optional<DiskRecord>(lean(std::move(*record))) : std::nullopt;
   }
   return earlier;
 }
@@ -129,7 +139,7 @@ int run(const GalleryOptions& options) {
   }
   const std::vector<FoundDisk>& found = search->disks;
   const std::vector<std::string> ids = diskIds(found);
-  std::map<std::string, std::string> earlier = earlierFolders(disks);
+  std::map<std::string, std::optional<DiskRecord>> earlier = earlierFolders(disks);
   // What a disk's files depend on besides its bytes: the program, and the caps that may
   // have stopped its worker or that its module's inspection counts with.
   const std::string version = std::string(INTRO_VERSION) + ", " +
@@ -140,14 +150,7 @@ int run(const GalleryOptions& options) {
   for (const std::string& folder : plan.remove) whole = removed(disks + "/" + folder) && whole;
 
   std::vector<DiskRecord> records(found.size());
-  // The parent keeps each record without its screen and module: every worker it forks
-  // holds what it holds, and the pages read them back one at a time.
-  const auto lean = [](DiskRecord record) {
-    record.screenText.clear();
-    record.module.clear();
-    return record;
-  };
-  for (const std::size_t i : plan.keep) records[i] = lean(*parseRecord(earlier.at(ids[i])));
+  for (const std::size_t i : plan.keep) records[i] = *earlier.at(ids[i]);
   earlier.clear();
   std::vector<DiskJob> jobs;
   for (const std::size_t i : plan.make) {

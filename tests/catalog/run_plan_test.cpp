@@ -38,17 +38,17 @@ TEST(RunPlanTest, ARecordStandsOnlyWithTheSameSourceDigestAndVersion) {
                                         {"c.img", sha('c')}, {"d.img", sha('d')},
                                         {"e.img", sha('e')}, {"f.img", ""}};
   const std::vector<std::string> ids = diskIds(disks);
-  std::map<std::string, std::string> earlier;
-  // a: unchanged; b: made by another version; c: moved (another source); d: a broken
+  std::map<std::string, std::optional<DiskRecord>> earlier;
+  // a: unchanged; b: made by another version; c: moved (another source); d: no whole
   // record; e: none before; f: unread, always tried again.
-  earlier[ids[0]] = recordText(recordOf(ids[0], "a.img", sha('a'), "1.0"));
-  earlier[ids[1]] = recordText(recordOf(ids[1], "b.img", sha('b'), "0.9"));
-  earlier[ids[2]] = recordText(recordOf(ids[2], "old/c.img", sha('c'), "1.0"));
-  earlier[ids[3]] = "intro-gallery record 1\nid";
-  earlier[ids[5]] = recordText(recordOf(ids[5], "f.img", "", "1.0"));
+  earlier[ids[0]] = recordOf(ids[0], "a.img", sha('a'), "1.0");
+  earlier[ids[1]] = recordOf(ids[1], "b.img", sha('b'), "0.9");
+  earlier[ids[2]] = recordOf(ids[2], "old/c.img", sha('c'), "1.0");
+  earlier[ids[3]] = std::nullopt;
+  earlier[ids[5]] = recordOf(ids[5], "f.img", "", "1.0");
   // Gone from the SOURCEs, and a folder with no record at all.
-  earlier["9999999999999999"] = recordText(recordOf("9999999999999999", "z.img", sha('9'), "1.0"));
-  earlier["stray"] = "";
+  earlier["9999999999999999"] = recordOf("9999999999999999", "z.img", sha('9'), "1.0");
+  earlier["stray"] = std::nullopt;
   const RunPlan plan = planRun(disks, ids, earlier, "1.0");
   EXPECT_EQ(plan.keep, (std::vector<std::size_t>{0}));
   EXPECT_EQ(plan.make, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
