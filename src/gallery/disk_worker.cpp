@@ -83,8 +83,13 @@ std::optional<std::string> readDiskFile(FileSystem& files, std::string_view name
 
 // What `intro-module inspect` says of the disk's MAIN.TBC.
 std::string moduleReport(FileSystem& files, const ModuleHost& host) {
-  const std::optional<std::string> read = readDiskFile(files, "MAIN.TBC", kModuleLimit);
+  const std::optional<std::string> read = readDiskFile(files, "MAIN.TBC", kModuleLimit + 1);
   if (!read) return "MAIN.TBC cannot be read";
+  // The inspection needs the whole file; past the limit a worker would hold too much.
+  if (read->size() > kModuleLimit) {
+    return "MAIN.TBC is larger than the " + std::to_string(kModuleLimit >> 20) +
+           " MiB the gallery inspects";
+  }
   const std::span<const std::uint8_t> file(reinterpret_cast<const std::uint8_t*>(read->data()),
                                            read->size());
   const std::optional<ModuleHeader> header = ModuleHeader::parse(file);

@@ -270,6 +270,24 @@ class GalleryTest(unittest.TestCase):
         # The line is gone before the failures are listed.
         self.assertIn(b"\r\x1b[Kintro-gallery: ", out)
 
+    def test_the_module_header_is_shown_and_a_module_too_large_to_inspect_is_said_so(self):
+        page = read(os.path.join(self.out, self.record("shelf/nr1")["files"]["page"]), "r")
+        self.assertIn("result: fit to start", page)
+        big = os.path.join(self.dir, "big", "disk")
+        os.makedirs(big)
+        shutil.copy(ARTICLE, big)
+        code = os.path.join(self.dir, "big", "code.sh")
+        with open(code, "wb") as f:
+            f.write(b"#!/bin/sh\n" + b"#" * (17 << 20) + b"\n")
+        tool = os.path.join(os.path.dirname(harness.INTRO), "intro-module")
+        subprocess.run([tool, "pack", "--code", code, "-o", os.path.join(big, "MAIN.TBC")],
+                       check=True, capture_output=True)
+        done = self.gallery("-o", "big-out", "big/disk")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        r = json.loads(read(os.path.join(self.dir, "big-out", "manifest.json")))[0]
+        page = read(os.path.join(self.dir, "big-out", r["files"]["page"]), "r")
+        self.assertIn("MAIN.TBC is larger than the 16 MiB the gallery inspects", page)
+
     def test_names_from_disks_stay_text_and_folders_are_ours(self):
         index = read(os.path.join(self.out, "index.html"), "r")
         self.assertNotIn(MARKUP, index)
