@@ -18,6 +18,7 @@
 #include "catalog/gallery_pages.h"
 #include "catalog/progress_line.h"
 #include "catalog/run_plan.h"
+#include "disk/disk_tree.h"
 #include "gallery/disk_search.h"
 #include "gallery/gallery_files.h"
 #include "gallery/worker_pool.h"
@@ -235,7 +236,8 @@ int run(const GalleryOptions& options) {
     if (record.played) continue;
     ++failed;
     const std::string why = record.message.substr(0, record.message.find('\n'));
-    tell(record.source + ": " + why);
+    // A file's name may hold anything, a terminal's control sequences among it.
+    tell(printableName(record.source) + ": " + why);
   }
   if (failed > 0) {
     tell(std::to_string(failed) + " of " + std::to_string(records.size()) +

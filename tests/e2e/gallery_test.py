@@ -108,10 +108,11 @@ class Collection:
             self.words["shelf/sub/nr4.7z"] = "wombatwoord"
         else:
             self.skipped.append("7z is not installed (7zip)")
-        # A damaged archive, and an article that ends the run with a run-time error.
-        with open(os.path.join(self.shelf, "damaged.zip"), "wb") as f:
+        # A damaged archive whose name would act on a terminal, and an article that ends
+        # the run with a run-time error.
+        with open(os.path.join(self.shelf, "damaged\x1b[2J.zip"), "wb") as f:
             f.write(b"PK\x03\x04" + bytes(40))
-        self.broken.append("shelf/damaged.zip")
+        self.broken.append("shelf/damaged\x1b[2J.zip")
         long_article = os.path.join(self.shelf, "toolong")
         os.makedirs(long_article)
         with open(os.path.join(long_article, "R2.ASC"), "wb") as f:
@@ -230,8 +231,8 @@ class GalleryTest(unittest.TestCase):
                     self.assertIn(line.replace("&", "&amp;").replace("'", "&#39;")
                                   .replace('"', "&quot;").replace("<", "&lt;")
                                   .replace(">", "&gt;"), page)
-                self.assertIn(f"intro-gallery: {source}: {said[0]}".encode(),
-                              self.first.stderr)
+                shown = source.replace("\x1b", "\\x1B")
+                self.assertIn(f"intro-gallery: {shown}: {said[0]}".encode(), self.first.stderr)
         linked = self.record("shelf/linked")
         self.assertEqual(linked["message"], "not played: R2.ASC in shelf/linked is a symbolic "
                          "link, and the gallery follows none")
@@ -243,6 +244,7 @@ class GalleryTest(unittest.TestCase):
     def test_the_exit_status_and_no_progress_into_a_pipe(self):
         self.assertEqual(self.first.returncode, 1, self.first.stderr)
         self.assertNotIn(b"\r", self.first.stderr)
+        self.assertNotIn(b"\x1b", self.first.stderr)
         good = self.gallery("-o", "good", "shelf/nr1")
         self.assertEqual(good.returncode, 0, good.stderr)
         self.assertEqual(good.stderr, b"")
