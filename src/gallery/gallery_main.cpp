@@ -128,6 +128,13 @@ int run(const GalleryOptions& options) {
   }
   const unsigned workers =
       options.workers.value_or(std::max(1u, std::thread::hardware_concurrency()));
+  // Started first, while this process holds next to nothing: each worker is forked from it.
+  Result<std::unique_ptr<WorkerPool>> pool =
+      WorkerPool::start(workers, {options.diskSeconds, options.diskMemoryMiB}, makeDiskFiles);
+  if (!pool) {
+    tell(pool.failure().what);
+    return kExitFailure;
+  }
   const Result<DiskSearch> search = findDisks(options.sources, out, workers);
   if (!search) {
     tell(search.failure().what);
@@ -167,19 +174,18 @@ int run(const GalleryOptions& options) {
   }
   ProgressShown progress(jobs.size());
   progress.show();
-  runWorkers(jobs, workers, {options.diskSeconds, options.diskMemoryMiB}, makeDiskFiles,
-             [&](std::size_t job, const DiskRecord& record) {
-               const std::size_t i = plan.make[job];
-               records[i] = lean(record);
-               const std::string final = disks + "/" + ids[i];
-               if (!removed(final)) whole = false;
-               std::filesystem::rename(jobs[job].folder, final, error);
-               if (error) {
-                 tell("cannot make " + final + ": " + error.message());
-                 whole = false;
-               }
-               progress.done(!record.played);
-             });
+  (*pool)->run(jobs, [&](std::size_t job, const DiskRecord& record) {
+    const std::size_t i = plan.make[job];
+    records[i] = lean(record);
+    const std::string final = disks + "/" + ids[i];
+    if (!removed(final)) whole = false;
+    std::filesystem::rename(jobs[job].folder, final, error);
+    if (error) {
+      tell("cannot make " + final + ": " + error.message());
+      whole = false;
+    }
+    progress.done(!record.played);
+  });
   progress.clear();
 
   const std::string player = out + "/player";

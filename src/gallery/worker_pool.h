@@ -5,6 +5,7 @@
 // signal, leaves a record that says so.
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "catalog/disk_record.h"
@@ -24,9 +25,29 @@ using JobDone = std::function<void(std::size_t index, const DiskRecord& record)>
 // What a worker does with its job (makeDiskFiles), run in the worker's process alone.
 using DiskWork = std::function<Result<DiskRecord>(const DiskJob& job)>;
 
-// Runs `work` on every job, each in a process of its own, at most `workers` at once, and
-// returns once all are done.
-void runWorkers(const std::vector<DiskJob>& jobs, unsigned workers, const WorkerCaps& caps,
-                const DiskWork& work, const JobDone& done);
+// The workers are forked by a process of the pool's own, started before the collection is
+// read, so that each worker holds what that small process holds and not the lists the
+// run gathers; the run sends it a job as a worker is free, and it tells each worker's end.
+class WorkerPool {
+ public:
+  // Starts the spawning process; the reason when it cannot be started.
+  static Result<std::unique_ptr<WorkerPool>> start(unsigned workers, const WorkerCaps& caps,
+                                                   DiskWork work);
+  ~WorkerPool();  // the spawning process ends with it
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+
+  // Runs `work` on every job, each in a process of its own, at most `workers` at once,
+  // and returns once all are done. Once only.
+  void run(const std::vector<DiskJob>& jobs, const JobDone& done);
+
+ private:
+  WorkerPool(int socket, int spawner, unsigned workers, const WorkerCaps& caps)
+      : socket_(socket), spawner_(spawner), workers_(workers), caps_(caps) {}
+  int socket_;
+  int spawner_;
+  unsigned workers_;
+  WorkerCaps caps_;
+};
 
 }  // namespace intro

@@ -58,11 +58,13 @@ TEST(WorkerPoolTest, AWorkerThatMisbehavesIsStoppedAndReportedAndTheOthersFinish
     jobs.push_back(job);
   }
   std::map<std::string, DiskRecord> records;
-  runWorkers(jobs, 3, WorkerCaps{.seconds = 3, .memoryMiB = 128}, misbehave,
-             [&](std::size_t index, const DiskRecord& record) {
-               EXPECT_FALSE(records.contains(jobs[index].source)) << "told twice";
-               records[jobs[index].source] = record;
-             });
+  Result<std::unique_ptr<WorkerPool>> pool =
+      WorkerPool::start(3, WorkerCaps{.seconds = 3, .memoryMiB = 128}, misbehave);
+  ASSERT_TRUE(pool) << pool.failure().what;
+  (*pool)->run(jobs, [&](std::size_t index, const DiskRecord& record) {
+    EXPECT_FALSE(records.contains(jobs[index].source)) << "told twice";
+    records[jobs[index].source] = record;
+  });
   ASSERT_EQ(records.size(), sources.size());
   const struct {
     const char* source;
