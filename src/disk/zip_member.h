@@ -1,0 +1,42 @@
+#pragma once
+// One member of a ZIP decoded to its bytes, its CRC-32 checked. The PKZIP 1 methods and
+// storing are our own; deflate is injected (zlib natively, the browser's own in the
+// page), as this room links no library.
+//
+// A member is refused before anything is read when it is encrypted or declares more
+// than the caller's cap; memory then grows only with the bytes actually decoded. Every
+// failure names the member: "NAME: reason".
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "disk/image_bytes.h"
+#include "disk/zip_directory.h"
+#include "runtime/result.h"
+
+namespace intro {
+
+class ZipInflater {
+ public:
+  virtual ~ZipInflater() = default;
+  // The raw deflate stream `compressed` (no zlib header) inflated to exactly `size`
+  // bytes, or why not in a sentence.
+  virtual Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t> compressed,
+                                                    std::uint64_t size) = 0;
+};
+
+// Whether `method` can be decoded, with an inflater or without.
+bool zipMethodReadable(std::uint16_t method, bool haveInflater);
+
+// The bytes of `member` of the ZIP in `file`. `inflater` may be null: a deflated member
+// is then refused in words.
+Result<std::vector<std::uint8_t>> decodeZipMember(ImageBytes& file, const ZipMember& member,
+                                                  std::uint64_t cap, ZipInflater* inflater);
+
+// The same from the member's compressed bytes already in hand.
+Result<std::vector<std::uint8_t>> decodeZipData(std::span<const std::uint8_t> compressed,
+                                                const ZipMember& member, std::uint64_t cap,
+                                                ZipInflater* inflater);
+
+}  // namespace intro
