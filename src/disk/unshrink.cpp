@@ -62,7 +62,7 @@ class Unshrinker {
 
   Result<void> string(unsigned code) {
     if (previous_ == kFree && code >= 256) return shrinkFault("the first code is not a byte");
-    std::uint8_t first = 0;
+    int first = 0;
     if (prefix_[code] == kFree) {
       // The one code the decoder does not know yet is the one this step makes: the
       // previous string and its own first byte.
@@ -70,20 +70,22 @@ class Unshrinker {
         return shrinkFault("code " + std::to_string(code) + " is above the table");
       }
       first = emit(previous_);
-      out_.push_back(first);
+      if (first >= 0) out_.push_back(static_cast<std::uint8_t>(first));
     } else {
       first = emit(code);
     }
-    if (previous_ != kFree) add(previous_, first);
+    if (first < 0) return shrinkFault("code " + std::to_string(code) + " has no string");
+    if (previous_ != kFree) add(previous_, static_cast<std::uint8_t>(first));
     previous_ = static_cast<std::uint16_t>(code);
     return {};
   }
 
-  // Appends the string of `code`, giving its first byte. A prefix chain is never longer
-  // than the table, as every prefix was made before the codes that name it.
-  std::uint8_t emit(unsigned code) {
+  // Appends the string of `code`, giving its first byte, or -1 where its prefixes never
+  // reach a byte: a string made on a code that a clear freed and a later string took.
+  int emit(unsigned code) {
     unsigned depth = 0;
-    while (code != kLiteral && depth < kCodes) {
+    while (code != kLiteral) {
+      if (depth == kCodes || prefix_[code] == kFree) return -1;
       stack_[depth++] = last_[code];
       code = prefix_[code];
     }
@@ -103,18 +105,19 @@ class Unshrinker {
     while (nextFree_ < kCodes && prefix_[nextFree_] != kFree) ++nextFree_;
   }
 
-  // Which codes a partial clear frees is where decoders have differed: when a freed code
-  // is the one read just before the clear, the string the next code makes names it as
-  // its prefix, and a later string could take its place under that child. We keep the
-  // previous code as a prefix: the compressor had already made the child when it chose
-  // to clear, so by its table the previous code was a prefix and stayed, and every
-  // string keeps the bytes it had when it was made.
+  // A partial clear frees every code above 256 that no string in use names as its
+  // prefix. Where decoders differ is a code freed by an earlier clear and not yet made
+  // again: Info-ZIP's unzip still counts the prefix it had, so that prefix survives the
+  // next clear; 7-Zip counts only strings in use. We read it as 7-Zip does, because a
+  // freed code is no string: nothing can reach its old prefix through it, and a clear is
+  // there to free exactly the strings nothing reaches. PKZIP clears only a full table,
+  // where no code is free and the two readings agree. The code read just before the
+  // clear is freed like any other (both decoders do so).
   void partialClear() {
     std::array<bool, kCodes> isPrefix{};
     for (unsigned c = kFirstFree; c < kCodes; ++c) {
       if (prefix_[c] < kCodes) isPrefix[prefix_[c]] = true;
     }
-    if (previous_ < kCodes) isPrefix[previous_] = true;
     for (unsigned c = kFirstFree; c < kCodes; ++c) {
       if (!isPrefix[c]) prefix_[c] = kFree;
     }
