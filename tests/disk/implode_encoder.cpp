@@ -110,8 +110,7 @@ std::vector<Token> tokens(std::span<const std::uint8_t> data, std::size_t window
 
 }  // namespace
 
-std::vector<std::uint8_t> implodeBytes(std::span<const std::uint8_t> data,
-                                       ImplodeOptions options) {
+std::vector<std::uint8_t> implodeBytes(std::span<const std::uint8_t> data, ImplodeOptions options) {
   const unsigned lowBits = options.bigWindow ? 7 : 6;
   const std::size_t shortest = options.literalTree ? 3 : 2;
   const std::vector<Token> list =
@@ -152,7 +151,10 @@ std::vector<std::uint8_t> implodeBytes(std::span<const std::uint8_t> data,
 
 MatchFinder::MatchFinder(std::span<const std::uint8_t> data, std::size_t window,
                          std::size_t longest)
-    : data_(data), window_(window), longest_(longest), head_(1 << 15, -1),
+    : data_(data),
+      window_(window),
+      longest_(longest),
+      head_(1 << 15, -1),
       previous_(data.size(), -1) {}
 
 namespace {

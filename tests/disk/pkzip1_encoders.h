@@ -20,8 +20,8 @@ std::vector<std::uint8_t> shrinkBytes(std::span<const std::uint8_t> data,
                                       ShrinkOptions options = {});
 
 struct ReduceOptions {
-  int factor = 1;              // 1 to 4
-  std::size_t setLimit = 32;   // the largest follower set written (0 writes none)
+  int factor = 1;             // 1 to 4
+  std::size_t setLimit = 32;  // the largest follower set written (0 writes none)
 };
 std::vector<std::uint8_t> reduceBytes(std::span<const std::uint8_t> data, ReduceOptions options);
 
@@ -32,8 +32,7 @@ struct ImplodeOptions {
     return static_cast<std::uint16_t>((bigWindow ? 2 : 0) | (literalTree ? 4 : 0));
   }
 };
-std::vector<std::uint8_t> implodeBytes(std::span<const std::uint8_t> data,
-                                       ImplodeOptions options);
+std::vector<std::uint8_t> implodeBytes(std::span<const std::uint8_t> data, ImplodeOptions options);
 
 // The bits of a stream, each byte filled from its lowest bit.
 class BitWriter {

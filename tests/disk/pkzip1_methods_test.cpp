@@ -46,24 +46,24 @@ std::filesystem::path writeFixture(const testing::TempDir& dir,
                                    const testing::Pkzip1Variant& variant) {
   std::vector<testing::ZipEntry> entries;
   for (const auto& sample : pkzip1Samples()) {
-    entries.push_back({sample.name, variant.method, variant.flags, sample.data,
-                       variant.compress(sample.data)});
+    entries.push_back(
+        {sample.name, variant.method, variant.flags, sample.data, variant.compress(sample.data)});
   }
   const std::filesystem::path zip = dir.path / (variant.name + ".zip");
   testing::writeBytes(zip, testing::writeZip(entries));
   return zip;
 }
 
-// Info-ZIP's unzip reads all three methods; 7-Zip reads Shrink and Implode but not
-// Reduce, so Reduce is held against unzip alone and against the decoder's own tables.
+// Both decoders read Shrink and Implode; neither Debian's unzip nor 7-Zip reads Reduce,
+// which is held instead against streams worked out by hand (ReduceByHand below).
 TEST(Pkzip1Methods, TheIndependentDecodersAcceptTheFixtures) {
   if (!testing::haveTool("unzip")) GTEST_SKIP() << "unzip is not installed (unzip)";
   if (!testing::haveTool("7z")) GTEST_SKIP() << "7z is not installed (p7zip-full)";
   testing::TempDir dir;
   for (const auto& variant : pkzip1Variants()) {
+    if (variant.method >= 2 && variant.method <= 5) continue;
     const std::filesystem::path zip = writeFixture(dir, variant);
     EXPECT_TRUE(testing::run("unzip -t -q " + testing::quoted(zip))) << variant.name;
-    if (variant.method >= 2 && variant.method <= 5) continue;
     EXPECT_TRUE(testing::run("7z t " + testing::quoted(zip))) << variant.name;
   }
 }

@@ -77,7 +77,9 @@ inline std::vector<Pkzip1Variant> pkzip1Variants() {
   v.push_back({"shrunk", 1, 0, [](auto d) { return shrinkBytes(d); }});
   for (int factor = 1; factor <= 4; ++factor) {
     v.push_back({"reduced-" + std::to_string(factor), static_cast<std::uint16_t>(factor + 1), 0,
-                 [factor](auto d) { return reduceBytes(d, {factor, 32}); }});
+                 [factor](auto d) {
+                   return reduceBytes(d, {factor, 32});
+                 }});
   }
   v.push_back({"reduced-small-sets", 3, 0, [](auto d) { return reduceBytes(d, {2, 5}); }});
   v.push_back({"reduced-no-sets", 5, 0, [](auto d) { return reduceBytes(d, {4, 0}); }});

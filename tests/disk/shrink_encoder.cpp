@@ -26,8 +26,8 @@ class Shrinker {
     std::size_t sinceClear = 0;
     for (std::size_t at = 0; at < data.size();) {
       if (previous >= 0) add(static_cast<unsigned>(previous), data[at]);
-      const bool wantClear = nextFree_ >= kCodes ||
-                             (options_.clearEvery != 0 && sinceClear >= options_.clearEvery);
+      const bool wantClear =
+          nextFree_ >= kCodes || (options_.clearEvery != 0 && sinceClear >= options_.clearEvery);
       unsigned code = data[at++];
       while (!wantClear && at < data.size()) {
         const auto child = children_.find(key(code, data[at]));

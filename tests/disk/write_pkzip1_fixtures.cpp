@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   for (const Pkzip1Variant& variant : pkzip1Variants()) {
     std::vector<ZipEntry> entries;
     for (const Sample& sample : pkzip1Samples()) {
-      entries.push_back({sample.name, variant.method, variant.flags, sample.data,
-                         variant.compress(sample.data)});
+      entries.push_back(
+          {sample.name, variant.method, variant.flags, sample.data, variant.compress(sample.data)});
     }
     writeBytes(dir / (variant.name + ".zip"), writeZip(entries));
   }
