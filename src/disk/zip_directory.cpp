@@ -42,12 +42,20 @@ struct EndRecord {
   std::uint64_t directoryEnd = 0;  // where the directory is found to end: the record's start
 };
 
-Result<void> readZip64End(ImageBytes& file, EndRecord& end) {
-  if (end.directoryEnd < 20) return zipFault("the ZIP64 end record is missing");
+// The ZIP64 end record, where a locator just before the end record points to one; it
+// then stands between the directory and the end record, and its fields are the wide ones.
+Result<void> readZip64End(ImageBytes& file, EndRecord& end, bool needed) {
+  if (end.directoryEnd < 20) {
+    if (needed) return zipFault("the ZIP64 end record is missing");
+    return {};
+  }
   Result<std::vector<std::uint8_t>> locator =
       readRange(file, end.directoryEnd - 20, 20, "the ZIP64 locator");
   if (!locator) return locator.failure();
-  if (u32(*locator, 0) != kZip64Locator) return zipFault("the ZIP64 end record is missing");
+  if (u32(*locator, 0) != kZip64Locator) {
+    if (needed) return zipFault("the ZIP64 end record is missing");
+    return {};
+  }
   if (u32(*locator, 16) > 1) return zipFault("the archive spans several disks");
   const std::uint64_t at = u64(*locator, 8);
   Result<std::vector<std::uint8_t>> record = readRange(file, at, 56, "the ZIP64 end record");
@@ -76,9 +84,9 @@ Result<EndRecord> findEnd(ImageBytes& file) {
       return zipFault("the archive spans several disks");
     }
     EndRecord end{u16(b, i + 10), u32(b, i + 12), u32(b, i + 16), file.size() - tail + i};
-    if (end.entries == 0xFFFF || end.directorySize == kAsked32 || end.directoryOffset == kAsked32) {
-      if (Result<void> wide = readZip64End(file, end); !wide) return wide.failure();
-    }
+    const bool needed =
+        end.entries == 0xFFFF || end.directorySize == kAsked32 || end.directoryOffset == kAsked32;
+    if (Result<void> wide = readZip64End(file, end, needed); !wide) return wide.failure();
     return end;
   }
   return zipFault("no end record");
