@@ -1,7 +1,7 @@
 // How fast the PKZIP 1 decoders make output (bytes per second of the member's own
-// bytes), and Info-ZIP's `unzip -p` on the same members for comparison, in one run. The
-// members are 4 MiB of text and of binary-like data compressed by the tests' own
-// compressors; unzip's figure includes its start (a few milliseconds of the whole).
+// bytes, its CRC-32 checked as unzip checks it), and Info-ZIP's `unzip -p` on the same members for
+// comparison, in one run. The members are 4 MiB of text and of binary-like data compressed by the
+// tests' own compressors; unzip's figure includes its start (a few milliseconds of the whole).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "disk/crc32.h"
 #include "disk/zip_methods.h"
 #include "disk_fixtures.h"
 #include "pkzip1_samples.h"
@@ -41,7 +42,9 @@ const Member& member(int method, int kind) {
   Member& m = made[{method, kind}];
   if (!m.packed.empty()) return m;
   m.data = sample(kind);
-  m.name = std::string(kind == 0 ? "TEXT" : "BINARY") + std::to_string(method) + ".DAT";
+  m.name = kind == 0 ? "TEXT" : "BINARY";
+  m.name += std::to_string(method);
+  m.name += ".DAT";
   if (method == 1) {
     m = {m.name, 1, 0, m.data, testing::shrinkBytes(m.data)};
   } else {
@@ -61,7 +64,7 @@ void ours(benchmark::State& state) {
   const Member& m = member(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   for (auto _ : state) {
     Result<std::vector<std::uint8_t>> out = decode(m);
-    if (!out || *out != m.data) state.SkipWithError("the member did not decode");
+    if (!out || crc32Of(*out) != crc32Of(m.data)) state.SkipWithError("the member did not decode");
     benchmark::DoNotOptimize(out);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.data.size()));
@@ -73,7 +76,10 @@ void unzipP(benchmark::State& state) {
   static testing::TempDir dir;
   const std::filesystem::path zip = dir.path / (m.name + ".zip");
   testing::writeBytes(zip, testing::writeZip({{m.name, m.method, m.flags, m.data, m.packed}}));
-  const std::string command = "unzip -p " + testing::quoted(zip) + " >/dev/null";
+  std::string command = "unzip -p ";  // built in steps: GCC 12 warns of "literal" + string
+  command += "'";
+  command += zip.string();  // a temporary directory's: no quote in it
+  command += "' >/dev/null";
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
   }
