@@ -122,7 +122,7 @@ Result<std::vector<std::uint8_t>> unreduce(std::span<const std::uint8_t> compres
     if (bits.cutShort()) return reduceFault("the stream is cut short");
     expander.feed(last);
   }
-  out.resize(size);
+  out.resize(static_cast<std::size_t>(size));  // no more than was made
   return out;
 }
 

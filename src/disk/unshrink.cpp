@@ -41,7 +41,7 @@ class Unshrinker {
       Result<void> step = code == kControl ? control(bits_.take(width_)) : string(code);
       if (!step) return step.failure();
     }
-    out_.resize(size_);
+    out_.resize(static_cast<std::size_t>(size_));  // no more than was made
     return std::move(out_);
   }
 

@@ -78,7 +78,7 @@ Result<EndRecord> findEnd(ImageBytes& file) {
   Result<std::vector<std::uint8_t>> bytes = readRange(file, file.size() - tail, tail, "");
   if (!bytes) return bytes.failure();
   const std::span<const std::uint8_t> b = *bytes;
-  for (std::size_t i = tail - kEndLength + 1; i-- > 0;) {
+  for (std::size_t i = static_cast<std::size_t>(tail) - kEndLength + 1; i-- > 0;) {
     if (u32(b, i) != kEndSignature || i + kEndLength + u16(b, i + 20) > tail) continue;
     if ((u16(b, i + 4) | u16(b, i + 6)) != 0 && u16(b, i + 4) != 0xFFFF) {
       return zipFault("the archive spans several disks");

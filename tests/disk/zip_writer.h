@@ -46,7 +46,10 @@ inline std::vector<std::uint8_t> writeZip(const std::vector<ZipEntry>& entries) 
     putLe(directory, 0x02014b50, 4);
     putLe(directory, 10, 2);  // made by: MS-DOS, 1.0
     common(directory);
-    putLe(directory, 0, 2 + 2 + 2 + 4);  // comment, disk, internal and external attributes
+    putLe(directory, 0, 2);  // comment
+    putLe(directory, 0, 2);  // disk
+    putLe(directory, 0, 2);  // internal attributes
+    putLe(directory, 0, 4);  // external attributes
     putLe(directory, offset, 4);
     directory.insert(directory.end(), e.name.begin(), e.name.end());
   }
