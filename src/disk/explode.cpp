@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "disk/shannon_fano.h"
+#include "disk/prefix_code.h"
 #include "disk/zip_bits.h"
 #include "disk/zip_methods.h"
 
@@ -25,21 +25,21 @@ Failure codeFault(const ZipBits& bits, const char* what) {
 }
 
 struct ImplodeTables {
-  std::optional<ShannonFanoTree> literal;
-  ShannonFanoTree length;
-  ShannonFanoTree distance;
+  std::optional<PrefixCode> literal;
+  PrefixCode length;
+  PrefixCode distance;
 };
 
 Result<ImplodeTables> readTables(ZipBits& bits, ImplodeTrees trees) {
-  std::optional<ShannonFanoTree> literal;
+  std::optional<PrefixCode> literal;
   if (trees == ImplodeTrees::three) {
-    Result<ShannonFanoTree> read = ShannonFanoTree::read(bits, 256);
+    Result<PrefixCode> read = readShannonFanoTree(bits, 256);
     if (!read) return read.failure();
     literal = std::move(*read);
   }
-  Result<ShannonFanoTree> length = ShannonFanoTree::read(bits, 64);
+  Result<PrefixCode> length = readShannonFanoTree(bits, 64);
   if (!length) return length.failure();
-  Result<ShannonFanoTree> distance = ShannonFanoTree::read(bits, 64);
+  Result<PrefixCode> distance = readShannonFanoTree(bits, 64);
   if (!distance) return distance.failure();
   return ImplodeTables{std::move(literal), std::move(*length), std::move(*distance)};
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The bits of a PKZIP 1 stream, taken from each byte's lowest bit up, as all three of its
-// methods write them. Reading past the last byte gives zeros and marks the stream as cut
-// short, so a decoder checks `cutShort()` where it would otherwise trust what it read.
+// The bits of a ZIP method's stream, taken from each byte's lowest bit up, as PKZIP 1's
+// methods and deflate write them. Reading past the last byte gives zeros and marks the
+// stream as cut short, so a decoder checks `cutShort()` where it would otherwise trust
+// what it read; a peek past the end marks nothing until the bits are dropped.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,32 +14,38 @@ class ZipBits {
  public:
   explicit ZipBits(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-  // The next `count` bits (at most 24), the first one read in the lowest place.
-  std::uint32_t take(unsigned count) {
+  // The next `count` bits (at most 24), the first one in the lowest place, left unread.
+  std::uint32_t peek(unsigned count) {
     while (held_ < count) {
-      std::uint32_t next = 0;
-      if (position_ < bytes_.size()) {
-        next = bytes_[position_];
-      } else {
-        cutShort_ = true;
-      }
+      const std::uint32_t next = position_ < bytes_.size() ? bytes_[position_] : 0;
       ++position_;
       buffer_ |= next << held_;
       held_ += 8;
     }
-    const std::uint32_t value = buffer_ & ((std::uint32_t{1} << count) - 1);
+    return buffer_ & ((std::uint32_t{1} << count) - 1);
+  }
+  // Reads `count` bits that peek() has made ready.
+  void drop(unsigned count) {
     buffer_ >>= count;
     held_ -= count;
+    consumed_ += count;
+  }
+  std::uint32_t take(unsigned count) {
+    const std::uint32_t value = peek(count);
+    drop(count);
     return value;
   }
-  bool cutShort() const { return cutShort_; }
+  // Skips to the start of the next byte (deflate's stored blocks start there).
+  void alignToByte() { drop(held_ % 8); }
+
+  bool cutShort() const { return consumed_ > std::uint64_t{bytes_.size()} * 8; }
 
  private:
   std::span<const std::uint8_t> bytes_;
   std::size_t position_ = 0;
   std::uint32_t buffer_ = 0;
   unsigned held_ = 0;
-  bool cutShort_ = false;
+  std::uint64_t consumed_ = 0;
 };
 
 }  // namespace intro

@@ -40,7 +40,9 @@ Result<std::vector<std::uint8_t>> decodeMethod(std::span<const std::uint8_t> com
                      (member.flags & 4) ? ImplodeTrees::three : ImplodeTrees::two);
     case 8:
       if (inflater != nullptr) return inflater->inflate(compressed, member.size);
-      return Failure{"deflated, and this build has no inflate"};
+      return inflateStream(compressed, member.size, DeflateKind::deflate);
+    case 9:
+      return inflateStream(compressed, member.size, DeflateKind::deflate64);
     default:
       return Failure{"stored with a method this program cannot read (" + zipMethodName(member) +
                      ")"};
@@ -49,8 +51,8 @@ Result<std::vector<std::uint8_t>> decodeMethod(std::span<const std::uint8_t> com
 
 }  // namespace
 
-bool zipMethodReadable(std::uint16_t method, bool haveInflater) {
-  return method <= 6 || (method == 8 && haveInflater);
+bool zipMethodReadable(std::uint16_t method) {
+  return method <= 6 || method == 8 || method == 9;
 }
 
 Result<std::vector<std::uint8_t>> decodeZipData(std::span<const std::uint8_t> compressed,

@@ -1,7 +1,7 @@
 #pragma once
-// One member of a ZIP decoded to its bytes, its CRC-32 checked. The PKZIP 1 methods and
-// storing are our own; deflate is injected (zlib natively, the browser's own in the
-// page), as this room links no library.
+// One member of a ZIP decoded to its bytes, its CRC-32 checked: stored, the PKZIP 1
+// methods, deflate and Deflate64, all by our own code. Deflate may be handed to a
+// platform's own (zlib natively is faster), as this room links no library.
 //
 // A member is refused before anything is read when it is encrypted or declares more
 // than the caller's cap; memory then grows only with the bytes actually decoded. Every
@@ -26,11 +26,11 @@ class ZipInflater {
                                                     std::uint64_t size) = 0;
 };
 
-// Whether `method` can be decoded, with an inflater or without.
-bool zipMethodReadable(std::uint16_t method, bool haveInflater);
+// Whether `method` is one this program decodes (0 to 6, 8 and 9).
+bool zipMethodReadable(std::uint16_t method);
 
-// The bytes of `member` of the ZIP in `file`. `inflater` may be null: a deflated member
-// is then refused in words.
+// The bytes of `member` of the ZIP in `file`. `inflater` may be null: deflate is then
+// our own.
 Result<std::vector<std::uint8_t>> decodeZipMember(ImageBytes& file, const ZipMember& member,
                                                   std::uint64_t cap, ZipInflater* inflater);
 

@@ -32,4 +32,11 @@ Result<std::vector<std::uint8_t>> explode(std::span<const std::uint8_t> compress
                                           std::uint64_t size, ImplodeWindow window,
                                           ImplodeTrees trees);
 
+// Methods 8 and 9: deflate, or Deflate64 (a 64K window, length code 285 taking 16 more
+// bits, distance codes 30 and 31). A copy from before the first byte is a fault here, as
+// deflate's window starts empty.
+enum class DeflateKind { deflate, deflate64 };
+Result<std::vector<std::uint8_t>> inflateStream(std::span<const std::uint8_t> compressed,
+                                                std::uint64_t size, DeflateKind kind);
+
 }  // namespace intro

@@ -1,4 +1,4 @@
-// The PKZIP 1 decoders on streams written bit by bit: Reduce worked out by hand (no
+// The ZIP decoders on streams written bit by bit: Reduce worked out by hand (no
 // outside decoder reads it), and bytes made to break each method, which must end in a
 // reason, never in a crash or in output passed off as the member's.
 
@@ -149,6 +149,36 @@ TEST(Pkzip1Faults, HostileStreamsEndInTheirReason) {
        [&] { return explode(imploded, 1ull << 32, ImplodeWindow::k8K, ImplodeTrees::three); },
        "imploded data: the stream is cut short"},
       {"reduce factor 5", [] { return unreduce({}, 1, 5); }, "factor is not 1 to 4"},
+      {"deflate block of type 3",
+       [] { return inflateStream(treeBytes({0x07}), 10, DeflateKind::deflate); },
+       "deflated data: a block of type 3"},
+      {"deflate stored length damaged",
+       [] {
+         return inflateStream(treeBytes({0x01, 3, 0, 0, 0}), 3, DeflateKind::deflate);
+       },
+       "a stored block's length is damaged"},
+      {"deflate stored block over its size",
+       [] {
+         return inflateStream(treeBytes({0x01, 3, 0, 0xFC, 0xFF, 'a', 'b', 'c'}), 2,
+                              DeflateKind::deflate64);
+       },
+       "Deflate64 data: it holds more than its size"},
+      // Fixed codes: a literal 'a' (8 bits 10010001), then length code 257 (7 bits 0000001)
+      // and distance code 1 (5 bits 00001): two back, before the first byte.
+      {"deflate copy before the first byte",
+       [] {
+         BitWriter bits;
+         bits.put(1, 1);
+         bits.put(1, 2);
+         for (const unsigned b : {1, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}) {
+           bits.put(b, 1);
+         }
+         return inflateStream(bits.take(), 10, DeflateKind::deflate);
+       },
+       "a copy reaches before the first byte"},
+      {"deflate 4 GiB over a few bytes",
+       [] { return inflateStream(treeBytes({0x02}), 1ull << 32, DeflateKind::deflate); },
+       "deflated data: the stream is cut short"},
   };
   for (const Hostile& c : cases) {
     Result<std::vector<std::uint8_t>> out = c.decode();

@@ -44,8 +44,9 @@ class ZipDirectoryTest : public ::testing::Test {
     return zip;
   }
 
-  // Every member read back through the reader, by name.
-  std::map<std::string, std::vector<std::uint8_t>> readAll(const std::filesystem::path& zip) {
+  // Every member read back through the reader, by name, with zlib's inflate or our own.
+  std::map<std::string, std::vector<std::uint8_t>> readAll(const std::filesystem::path& zip,
+                                                           bool zlib = true) {
     const std::vector<std::uint8_t> bytes = readBytes(zip);
     SpanImageBytes file(bytes);
     Result<std::vector<ZipMember>> members = readZipDirectory(file);
@@ -54,7 +55,8 @@ class ZipDirectoryTest : public ::testing::Test {
     if (!members) return found;
     testing::ZlibInflater inflater;
     for (const ZipMember& m : *members) {
-      Result<std::vector<std::uint8_t>> data = decodeZipMember(file, m, kCap, &inflater);
+      Result<std::vector<std::uint8_t>> data =
+          decodeZipMember(file, m, kCap, zlib ? &inflater : nullptr);
       EXPECT_TRUE(data) << zip << ": " << data.failure().what;
       if (data) found[m.name] = std::move(*data);
     }
@@ -86,11 +88,37 @@ TEST_F(ZipDirectoryTest, ArchivesOfTheRealToolsReadBack) {
       {"sfx.zip", "zip -q stored.zip A.BIN B.TXT; head -c 777 A.BIN | cat - stored.zip > sfx.zip"},
   };
   for (const auto& c : cases) {
-    const auto found = readAll(make(c.name, c.command));
-    ASSERT_EQ(found.size(), 2u) << c.name;
-    EXPECT_TRUE(found.at("A.BIN") == binary_) << c.name;
-    EXPECT_TRUE(found.at("B.TXT") == text_) << c.name;
+    const std::filesystem::path zip = make(c.name, c.command);
+    for (const bool zlib : {true, false}) {
+      const auto found = readAll(zip, zlib);
+      ASSERT_EQ(found.size(), 2u) << c.name;
+      EXPECT_TRUE(found.at("A.BIN") == binary_) << c.name << (zlib ? "" : ", our inflate");
+      EXPECT_TRUE(found.at("B.TXT") == text_) << c.name << (zlib ? "" : ", our inflate");
+    }
   }
+}
+
+// 7-Zip writes Deflate64; the members reach past deflate's 32K window (a block repeated
+// 50,000 bytes on) and past its longest copy (zeros).
+TEST_F(ZipDirectoryTest, Deflate64From7ZipReadsBack) {
+  if (!testing::haveTool("7z")) GTEST_SKIP() << "7z is not installed (p7zip-full)";
+  std::vector<std::uint8_t> far = testing::noisyBinary(50000, 9);
+  far.insert(far.end(), far.begin(), far.end());
+  far.insert(far.end(), 300000, 0);
+  testing::writeBytes(dir_.path / "FAR.BIN", far);
+  const std::filesystem::path zip =
+      make("d64.zip", "7z a -tzip -mm=Deflate64 d64.zip A.BIN B.TXT FAR.BIN");
+  const std::vector<std::uint8_t> bytes = readBytes(zip);
+  SpanImageBytes file(bytes);
+  Result<std::vector<ZipMember>> members = readZipDirectory(file);
+  ASSERT_TRUE(members) << members.failure().what;
+  ASSERT_EQ(members->size(), 3u);
+  EXPECT_EQ(zipMethodName((*members)[0]), "Deflate64");
+  const auto found = readAll(zip, false);
+  ASSERT_EQ(found.size(), 3u);
+  EXPECT_TRUE(found.at("A.BIN") == binary_);
+  EXPECT_TRUE(found.at("B.TXT") == text_);
+  EXPECT_TRUE(found.at("FAR.BIN") == far);
 }
 
 TEST_F(ZipDirectoryTest, AStreamedArchiveReadsBack) {
@@ -170,8 +198,8 @@ TEST_F(ZipDirectoryTest, DamagedArchivesAreRefusedWithTheirReason) {
       {"encrypted", [&](auto& z) { z[entry + 8] |= 1; }, "A.BIN: encrypted"},
       {"an unknown method", [&](auto& z) { z[entry + 10] = 12; },
        "A.BIN: stored with a method this program cannot read (bzip2)"},
-      {"deflated without inflate", [&](auto& z) { z[entry + 10] = 8; },
-       "A.BIN: deflated, and this build has no inflate"},
+      {"stored bytes taken as deflated", [&](auto& z) { z[entry + 10] = 8; },
+       "A.BIN: deflated data: "},
       {"a local header moved", [&](auto& z) { put32(z, entry + 42, 7); },
        "the local header of A.BIN is damaged"},
   };
