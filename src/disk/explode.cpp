@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "disk/lz_copy.h"
 #include "disk/prefix_code.h"
 #include "disk/zip_bits.h"
 #include "disk/zip_methods.h"
@@ -44,14 +45,6 @@ Result<ImplodeTables> readTables(ZipBits& bits, ImplodeTrees trees) {
   return ImplodeTables{std::move(literal), std::move(*length), std::move(*distance)};
 }
 
-void copy(std::vector<std::uint8_t>& out, std::size_t distance, std::size_t length,
-          std::uint64_t size) {
-  for (std::size_t i = 0; i < length && out.size() < size; ++i) {
-    const std::size_t at = out.size();
-    out.push_back(at >= distance ? out[at - distance] : std::uint8_t{0});
-  }
-}
-
 }  // namespace
 
 Result<std::vector<std::uint8_t>> explode(std::span<const std::uint8_t> compressed,
@@ -76,8 +69,8 @@ Result<std::vector<std::uint8_t>> explode(std::span<const std::uint8_t> compress
       int length = tables->length.decode(bits);
       if (length < 0) return codeFault(bits, "length");
       if (length == 63) length += static_cast<int>(bits.take(8));
-      copy(out, ((static_cast<std::size_t>(high) << lowBits) | low) + 1,
-           static_cast<std::size_t>(length) + shortest, size);
+      copyFromBack(out, ((static_cast<std::size_t>(high) << lowBits) | low) + 1,
+                   static_cast<std::size_t>(length) + shortest, size);
     }
     if (bits.cutShort()) return implodeFault("the stream is cut short");
   }

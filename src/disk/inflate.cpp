@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "disk/lz_copy.h"
 #include "disk/prefix_code.h"
 #include "disk/zip_bits.h"
 #include "disk/zip_methods.h"
@@ -155,9 +156,8 @@ class Inflater {
     const std::size_t distance = reach_.distanceBase[d] + bits_.take(reach_.distanceExtra[d]);
     if (bits_.cutShort()) return fault("the stream is cut short");
     if (distance > out_.size()) return fault("a copy reaches before the first byte");
-    for (std::size_t i = 0; i < length && out_.size() <= size_; ++i) {
-      out_.push_back(out_[out_.size() - distance]);
-    }
+    if (length > size_ - out_.size()) return fault("it holds more than its size");
+    copyFromBack(out_, distance, length, size_);
     return {};
   }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "disk/lz_copy.h"
 #include "disk/zip_bits.h"
 #include "disk/zip_methods.h"
 
@@ -75,20 +76,13 @@ class Expander {
         state_ = State::distance;
         return;
       case State::distance:
-        copy(((lead_ >> shift_) << 8) + c + 1, length_ + 3);
+        copyFromBack(out_, ((lead_ >> shift_) << 8) + c + 1, length_ + 3, size_);
         state_ = State::plain;
         return;
     }
   }
 
  private:
-  void copy(std::size_t distance, std::size_t length) {
-    for (std::size_t i = 0; i < length && out_.size() < size_; ++i) {
-      const std::size_t at = out_.size();
-      out_.push_back(at >= distance ? out_[at - distance] : std::uint8_t{0});
-    }
-  }
-
   enum class State { plain, afterDle, longLength, distance };
   State state_ = State::plain;
   unsigned shift_;

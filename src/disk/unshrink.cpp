@@ -2,6 +2,7 @@
 // 256, then 1); the table is never emptied, but 256 then 2 frees every code that is no
 // other code's prefix, and new strings then fill the lowest free codes first.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -89,7 +90,10 @@ class Unshrinker {
       stack_[depth++] = last_[code];
       code = prefix_[code];
     }
-    for (unsigned i = depth; i > 0; --i) out_.push_back(stack_[i - 1]);
+    const std::size_t at = out_.size();
+    out_.resize(at + depth);
+    std::reverse_copy(stack_.begin(), stack_.begin() + depth,
+                      out_.begin() + static_cast<std::ptrdiff_t>(at));
     return stack_[depth - 1];
   }
 

@@ -1,5 +1,5 @@
 // A ZIP as an old upload site may hold it: any bytes at all, read by the disk room's own
-// ZIP reader, every member decoded where its method is one of ours.
+// ZIP reader, every member decoded where its method is one of ours (deflate too).
 //
 // Input: the archive's bytes.
 //
@@ -20,16 +20,6 @@ namespace {
 
 constexpr std::uint64_t kCap = std::uint64_t{1} << 20;
 
-// Deflate is the platform's; here every deflated member is refused as a platform would
-// refuse a damaged one.
-class RefusingInflater final : public intro::ZipInflater {
- public:
-  intro::Result<std::vector<std::uint8_t>> inflate(std::span<const std::uint8_t>,
-                                                   std::uint64_t) override {
-    return intro::Failure{"deflated data: the stream is damaged"};
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -40,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!members.failure().what.empty(), "a refusal says why");
     return 0;
   }
-  RefusingInflater inflater;
   for (const ZipMember& m : *members) {
     FUZZ_CHECK(m.headerOffset <= size, "a local header lies inside the file");
-    Result<std::vector<std::uint8_t>> bytes = decodeZipMember(file, m, kCap, &inflater);
+    Result<std::vector<std::uint8_t>> bytes = decodeZipMember(file, m, kCap, nullptr);
     if (bytes) {
       FUZZ_CHECK(bytes->size() == m.size && m.size <= kCap, "a member has its size");
       FUZZ_CHECK(crc32Of(*bytes) == m.crc, "a member has its CRC-32");

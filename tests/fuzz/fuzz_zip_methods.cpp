@@ -1,9 +1,10 @@
-// A member compressed by PKZIP 1 as a forged or damaged archive may hold it: any stream
-// at all, decoded by Shrink, Reduce or Implode.
+// A member's stream as a forged or damaged archive may hold it: any bytes at all, decoded
+// by Shrink, Reduce, Implode, deflate or Deflate64.
 //
-// Input: byte 0 chooses the method (low 3 bits: 0 Shrink, 1-4 Reduce by that factor,
-// 5-7 Implode with bits 3 and 4 as the 8K window and the literal tree); bytes 1-3 are the
-// declared size, little-endian; the rest is the stream.
+// Input: byte 0 chooses the method (with bit 5 set: deflate, Deflate64 where bit 3 is
+// set too; else the low 3 bits: 0 Shrink, 1-4 Reduce by that factor, 5-7 Implode with
+// bits 3 and 4 as the 8K window and the literal tree); bytes 1-3 are the declared size,
+// little-endian; the rest is the stream.
 //
 // Checked: decoding ends, with exactly the declared size or a reason in words that names
 // the method's data.
@@ -23,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> stream(data + 4, size - 4);
   Result<std::vector<std::uint8_t>> out = Failure{};
   const unsigned method = choice & 7;
-  if (method == 0) {
+  if (choice & 32) {
+    out = inflateStream(stream, declared,
+                        (choice & 8) ? DeflateKind::deflate64 : DeflateKind::deflate);
+  } else if (method == 0) {
     out = unshrink(stream, declared);
   } else if (method <= 4) {
     out = unreduce(stream, declared, static_cast<int>(method));
@@ -36,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     const std::string& why = out.failure().what;
     FUZZ_CHECK(why.starts_with("shrunk data: ") || why.starts_with("reduced data: ") ||
-                   why.starts_with("imploded data: "),
+                   why.starts_with("imploded data: ") || why.starts_with("deflated data: ") ||
+                   why.starts_with("Deflate64 data: "),
                "a refusal names the method's data");
   }
   return 0;
