@@ -81,6 +81,12 @@ Result<std::vector<std::uint8_t>> decodeZipMember(ImageBytes& file, const ZipMem
                                                   std::uint64_t cap, ZipInflater* inflater) {
   if (member.encrypted()) return memberFault(member, "encrypted");
   if (member.size > cap) return decodeZipData({}, member, cap, inflater);
+  // No method of ours needs more than about 2.2 bytes in per byte out (Implode's longest
+  // literal), so more is a forged header, refused before its bytes are held.
+  if (member.compressedSize > member.size * 3 + 65536) {
+    return memberFault(member, "declares " + std::to_string(member.compressedSize) +
+                                   " compressed bytes for " + std::to_string(member.size));
+  }
   Result<std::uint64_t> at = zipDataOffset(file, member);
   if (!at) return at.failure();
   std::vector<std::uint8_t> compressed(static_cast<std::size_t>(member.compressedSize));

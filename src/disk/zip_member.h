@@ -3,8 +3,9 @@
 // methods, deflate and Deflate64, all by our own code. Deflate may be handed to a
 // platform's own (zlib natively is faster), as this room links no library.
 //
-// A member is refused before anything is read when it is encrypted or declares more
-// than the caller's cap; memory then grows only with the bytes actually decoded. Every
+// A member is refused before anything is read when it is encrypted, declares more than
+// the caller's cap, or declares more compressed bytes than its size could need (three
+// per byte and 64 KiB); memory then grows only with the bytes actually decoded. Every
 // failure names the member: "NAME: reason".
 
 #include <cstdint>
