@@ -62,6 +62,7 @@ class Inflater {
                                        : fault("a block of type 3");
       if (!block) return block.failure();
     }
+    if (out_.size() != size_) return fault("the stream ends before its size");
     return std::move(out_);
   }
 

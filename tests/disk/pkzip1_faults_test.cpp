@@ -176,6 +176,11 @@ TEST(Pkzip1Faults, HostileStreamsEndInTheirReason) {
          return inflateStream(bits.take(), 10, DeflateKind::deflate);
        },
        "a copy reaches before the first byte"},
+      {"deflate ending before its size",
+       [] {
+         return inflateStream(treeBytes({0x03, 0x00}), 10, DeflateKind::deflate);
+       },
+       "deflated data: the stream ends before its size"},
       {"deflate 4 GiB over a few bytes",
        [] { return inflateStream(treeBytes({0x02}), 1ull << 32, DeflateKind::deflate); },
        "deflated data: the stream is cut short"},
