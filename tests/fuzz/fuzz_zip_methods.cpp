@@ -4,7 +4,7 @@
 // Input: byte 0 chooses the method (with bit 5 set: deflate, Deflate64 where bit 3 is
 // set too; else the low 3 bits: 0 Shrink, 1-4 Reduce by that factor, 5-7 Implode with
 // bits 3 and 4 as the 8K window and the literal tree); bytes 1-3 are the declared size,
-// little-endian; the rest is the stream.
+// little-endian, taken below 1 MiB (the member caps' order); the rest is the stream.
 //
 // Checked: decoding ends, with exactly the declared size or a reason in words that names
 // the method's data.
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace intro;
   if (size < 4) return 0;
   const unsigned choice = data[0];
-  const std::uint64_t declared = data[1] | data[2] << 8 | data[3] << 16;
+  const std::uint64_t declared = data[1] | data[2] << 8 | (data[3] & 0x0F) << 16;
   const std::span<const std::uint8_t> stream(data + 4, size - 4);
   Result<std::vector<std::uint8_t>> out = Failure{};
   const unsigned method = choice & 7;
