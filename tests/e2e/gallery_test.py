@@ -83,7 +83,9 @@ class Collection:
         self.words["shelf/nr1"] = "zeppelinwoord"
         if have("mkfs.fat", "mcopy"):
             image = os.path.join(self.shelf, "nr2.img")
-            sh("mkfs.fat", "-C", "-n", "KOR NR 2", image, "1440")
+            # A sanitized build's demo module is larger than a floppy: the image grows to hold it.
+            kilobytes = max(1440, os.path.getsize(MODULE) // 1024 + 512)
+            sh("mkfs.fat", "-C", "-n", "KOR NR 2", image, str(kilobytes))
             made = files_with("Okapiwoord", "f2")
             sh("mcopy", "-i", image, os.path.join(made, "R2.ASC"), os.path.join(made, "MAIN.TBC"),
                "::/")
