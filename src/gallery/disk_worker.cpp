@@ -10,6 +10,7 @@
 #include "capture/asciicast_output.h"
 #include "capture/font_files.h"
 #include "capture/gif_recording.h"
+#include "capture/png_output.h"
 #include "capture/screenshot.h"
 #include "catalog/thumbnail.h"
 #include "disk_source/disk_source.h"
@@ -118,6 +119,10 @@ SauceFields sauceFieldsOf(const std::string& given) {
   return SauceFields{.title = path.filename().string(), .author = {}, .group = {}};
 }
 
+Result<std::string> encodeThumbnail(const RgbImage& image) {
+  return encodeRgbPng(image.width, image.height, image.pixels);
+}
+
 }  // namespace
 
 Result<DiskRecord> makeDiskFiles(const DiskJob& job) {
@@ -215,7 +220,7 @@ Result<DiskRecord> makeDiskFiles(const DiskJob& job) {
       if (shot.format == ScreenshotFormat::text) record.screenText = *bytes;
     }
     const Result<std::string> thumbnail =
-        encodeRgbPng(thumbnailOf(rasterizeVga(*screen, *font, depth)));
+        encodeThumbnail(thumbnailOf(rasterizeVga(*screen, *font, depth)));
     if (!thumbnail) return thumbnail.failure();
     if (Result<void> w = writeWholeFile(in(disk_file::thumbnail), *thumbnail); !w) {
       return w.failure();

@@ -1,7 +1,6 @@
 #include "gallery/gallery_files.h"
 
 #include <fcntl.h>
-#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,24 +71,6 @@ Result<void> copySite(const std::string& site, const std::string& into) {
     if (error) return Failure{target.string() + ": " + error.message()};
   }
   return {};
-}
-
-Result<std::string> encodeRgbPng(const RgbImage& image) {
-  png_image png{};
-  png.version = PNG_IMAGE_VERSION;
-  png.width = static_cast<png_uint_32>(image.width);
-  png.height = static_cast<png_uint_32>(image.height);
-  png.format = PNG_FORMAT_RGB;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0, nullptr)) {
-    return Failure{std::string("PNG encoding failed: ") + png.message};
-  }
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0, nullptr)) {
-    return Failure{std::string("PNG encoding failed: ") + png.message};
-  }
-  bytes.resize(size);
-  return bytes;
 }
 
 }  // namespace intro

@@ -21,7 +21,4 @@ Result<void> removeTree(const std::string& path);
 // are not followed.
 Result<void> copySite(const std::string& site, const std::string& into);
 
-// The 8-bit RGB PNG of `image`.
-Result<std::string> encodeRgbPng(const RgbImage& image);
-
 }  // namespace intro
