@@ -28,6 +28,9 @@ out=build-release/bench-results
 mkdir -p "$out"
 status=0
 
+echo "== the PKZIP 1 decoders beside unzip -p"
+build-release/bench/zip_decode_bench --benchmark_out="$out/zip_decode_bench.json" \
+  --benchmark_out_format=json
 echo "== micro-benchmarks"
 build-release/bench/screen_bench --benchmark_out="$out/screen_bench.json" \
   --benchmark_out_format=json

@@ -1,8 +1,8 @@
-# What `cmake --install` puts in place: both programs (their install rules are beside
+# What `cmake --install` puts in place: the programs (their install rules are beside
 # their targets), the sample disk with the demo module (examples/CMakeLists.txt), the
-# two manual pages, whose examples name the sample disk where this install puts it, the
+# manual pages, whose examples name the sample disk where this install puts it, the
 # documentation (copyright, changelog, README, hand-over.md) and bash completion for
-# both programs. And the Debian package made from the same install: `cpack -G DEB` in
+# each program. And the Debian package made from the same install: `cpack -G DEB` in
 # the build directory.
 
 set(INTRO_DISK_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/intro/disk)
@@ -19,20 +19,22 @@ endif()
 
 # The pages name the disk, the documentation and the completions as a Debian package
 # installs them, /usr/share/intro/disk, /usr/share/doc/intro and
-# /usr/share/bash-completion; the prefix is known only when the install runs
-# (`cmake --install --prefix`, CPack's own), so the pages are written then.
-install(CODE "
-  set(intro_prefix \"\${CMAKE_INSTALL_PREFIX}\")
-  set(intro_disk \"\${intro_prefix}/${INTRO_DISK_INSTALL_DIR}\")
-  set(intro_doc \"\${intro_prefix}/${INTRO_DOC_INSTALL_DIR}\")
-  if(IS_ABSOLUTE \"${INTRO_DISK_INSTALL_DIR}\")
-    set(intro_disk \"${INTRO_DISK_INSTALL_DIR}\")
-    set(intro_doc \"${INTRO_DOC_INSTALL_DIR}\")
-  endif()
-  # One folder per prefix, so that installs to two prefixes at once do not meet.
-  string(MAKE_C_IDENTIFIER \"\${intro_disk}\" pages)
-  set(out \"${PROJECT_BINARY_DIR}/man/\${pages}\")
-  foreach(page intro.1 intro-module.1)
+# /usr/share/bash-completion; the prefix is known only when the
+# install runs (`cmake --install --prefix`, CPack's own), so the pages are written then.
+# A program's page and its completion are installed with it: intro_install_program_docs.
+function(intro_install_program_docs program)
+  install(CODE "
+    set(intro_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    set(intro_disk \"\${intro_prefix}/${INTRO_DISK_INSTALL_DIR}\")
+    set(intro_doc \"\${intro_prefix}/${INTRO_DOC_INSTALL_DIR}\")
+    if(IS_ABSOLUTE \"${INTRO_DISK_INSTALL_DIR}\")
+      set(intro_disk \"${INTRO_DISK_INSTALL_DIR}\")
+      set(intro_doc \"${INTRO_DOC_INSTALL_DIR}\")
+    endif()
+    # One folder per prefix, so that installs to two prefixes at once do not meet.
+    string(MAKE_C_IDENTIFIER \"\${intro_disk}\" pages)
+    set(out \"${PROJECT_BINARY_DIR}/man/\${pages}\")
+    set(page ${program}.1)
     file(READ \"${PROJECT_SOURCE_DIR}/docs/\${page}\" text)
     string(REPLACE \"/usr/share/intro/disk\" \"\${intro_disk}\" text \"\${text}\")
     string(REPLACE \"/usr/share/doc/intro\" \"\${intro_doc}\" text \"\${text}\")
@@ -47,8 +49,12 @@ install(CODE "
     endif()
     file(INSTALL DESTINATION \"\${intro_prefix}/${CMAKE_INSTALL_MANDIR}/man1\"
          TYPE FILE FILES \"\${installed}\")
-  endforeach()
-")
+  ")
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/bash-completion/${program}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+endfunction()
+intro_install_program_docs(intro)
+intro_install_program_docs(intro-module)
 
 set(intro_changelog ${PROJECT_SOURCE_DIR}/dist/changelog)
 if(INTRO_GZIP)
@@ -63,9 +69,6 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${intro_changelog}
               ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/hand-over.md
         DESTINATION ${INTRO_DOC_INSTALL_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/dist/bash-completion/intro
-              ${PROJECT_SOURCE_DIR}/dist/bash-completion/intro-module
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 set(CPACK_PACKAGE_NAME intro)
 set(CPACK_PACKAGE_VENDOR "the intro developers")
@@ -75,7 +78,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
 # One string: a list of several would join them with ';' in the control file.
 set(CPACK_PACKAGE_DESCRIPTION "Plays the animated title screen of the magazine's disk \
 in the\nterminal, exact to the cell, the colour and the clock tick, then starts\nits main \
-module; with intro-module to pack and inspect main modules, and\na sample disk.")
+module; with intro-module to pack and inspect main modules,\nintro-gallery to make a gallery of a whole collection, and a\nsample disk.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Not "games": nothing in it is a game to play.
@@ -88,11 +91,11 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "console-setup-linux, asciinema")
 set(CPACK_GENERATOR DEB)
 
 # Called once every optional part is declared. The libraries the intro loads only when a
-# disk needs them (libarchive, nettle: cmake/optional_parts.cmake) are invisible to
-# dpkg-shlibdeps, so the package names them itself, as Recommends: without them the intro
-# plays directories and images and says which package an archive or a digest needs, and
-# apt installs recommended packages by default, so on a normal install they are there and
-# take Debian's security updates.
+# run needs them (libarchive, nettle, libtinfo: cmake/optional_parts.cmake) are invisible
+# to dpkg-shlibdeps, so the package names them itself, as Recommends: without them the
+# intro plays directories and images (a terminal told by its name) and says which package
+# an archive or a digest needs, and apt installs recommended packages by default, so on a
+# normal install they are there and take Debian's security updates.
 function(intro_debian_package)
   get_property(loaded GLOBAL PROPERTY INTRO_LOADED_PACKAGES)
   list(JOIN loaded ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)

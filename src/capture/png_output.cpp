@@ -12,6 +12,24 @@ Result<void> pngSupport() {
   return {};
 }
 
+namespace {
+
+// Asked first for the size, libpng then writes into memory of exactly that size.
+Result<std::string> writePng(png_image& png, const void* pixels, const void* colormap) {
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels, 0, colormap)) {
+    return Failure{std::string("PNG encoding failed: ") + png.message};
+  }
+  std::string bytes(size, '\0');
+  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, colormap)) {
+    return Failure{std::string("PNG encoding failed: ") + png.message};
+  }
+  bytes.resize(size);
+  return bytes;
+}
+
+}  // namespace
+
 Result<std::string> encodePng(const IndexedImage& image) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
@@ -26,19 +44,16 @@ Result<std::string> encodePng(const IndexedImage& image) {
     colormap[static_cast<std::size_t>(i) * 3 + 1] = c.g;
     colormap[static_cast<std::size_t>(i) * 3 + 2] = c.b;
   }
-  // Asked first for the size, libpng then writes into memory of exactly that size.
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.pixels.data(), 0,
-                                 colormap.data())) {
-    return Failure{std::string("PNG encoding failed: ") + png.message};
-  }
-  std::string bytes(size, '\0');
-  if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.pixels.data(), 0,
-                                 colormap.data())) {
-    return Failure{std::string("PNG encoding failed: ") + png.message};
-  }
-  bytes.resize(size);
-  return bytes;
+  return writePng(png, image.pixels.data(), colormap.data());
+}
+
+Result<std::string> encodeRgbPng(int width, int height, std::span<const std::uint8_t> rgb) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(width);
+  png.height = static_cast<png_uint_32>(height);
+  png.format = PNG_FORMAT_RGB;
+  return writePng(png, rgb.data(), nullptr);
 }
 
 }  // namespace intro

@@ -15,4 +15,8 @@ Result<std::string> encodePng(const IndexedImage&) {
   return Failure{kWhy};
 }
 
+Result<std::string> encodeRgbPng(int, int, std::span<const std::uint8_t>) {
+  return Failure{kWhy};
+}
+
 }  // namespace intro

@@ -148,16 +148,29 @@ std::string OpenedDisk::where() const {
   return disk_ ? disk_->where : currentDirectory().value_or(".");
 }
 
+DiskSummary OpenedDisk::summary() const {
+  if (disk_) return disk_->summary;
+  DiskSummary summary = directorySummary(".");
+  summary.path = given_.value_or(".");
+  return summary;
+}
+
 std::string OpenedDisk::listing() const {
-  if (!disk_) {
-    DiskSummary summary = directorySummary(".");
-    summary.path = given_.value_or(".");
-    return formatListing(summary);
+  DiskSummary summary = this->summary();
+  if (disk_) {
+    const Result<std::string> digest = sha256OfFile(summary.path);
+    summary.sha256 = digest ? *digest : digest.failure().what;
   }
-  DiskSummary summary = disk_->summary;
-  const Result<std::string> digest = sha256OfFile(summary.path);
-  summary.sha256 = digest ? *digest : digest.failure().what;
   return formatListing(summary);
+}
+
+std::string OpenedDisk::explain(RunError error, const ModuleHost& host) {
+  if (errorStepOf(error) != ErrorStep::any) {
+    if (std::string fault = this->fault(); !fault.empty()) return fault;
+  }
+  ErrorContext context = errorContextHere(error, *this, host, from());
+  if (from() == FilesFrom::diskFile) context.directory = where();
+  return explainError(error, context);
 }
 
 std::string OpenedDisk::fault() const {

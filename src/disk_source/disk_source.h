@@ -18,6 +18,8 @@
 #include "host/posix_file_system.h"
 #include "runtime/file_system.h"
 #include "runtime/result.h"
+#include "runtime/run_error.h"
+#include "steps/module_header.h"
 
 namespace intro {
 
@@ -43,6 +45,11 @@ class OpenedDisk final : public FileSystem {
   // After a run that failed on the disk's own fault, the line that tells it
   // (faultLine); "" for a directory or when there was none.
   std::string fault() const;
+  // What it is and holds, as --list shows it but without the digest.
+  DiskSummary summary() const;
+  // The line after a run-time error's report: what it means for this run, the disk's own
+  // fault where one caused it.
+  std::string explain(RunError error, const ModuleHost& host);
 
  private:
   explicit OpenedDisk(std::optional<std::string> given) : given_(std::move(given)) {}

@@ -32,12 +32,36 @@ const Result<void>& nettleLibrary() {
   return loaded;
 }
 
+Failure notComputed(const Failure& why) {
+  return Failure{"not computed: " + why.what};
+}
+
+std::string hexDigest(sha256_ctx& context) {
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (const std::uint8_t b : digest) {
+    hex.push_back(kHex[b >> 4]);
+    hex.push_back(kHex[b & 15]);
+  }
+  return hex;
+}
+
 }  // namespace
 
+Result<std::string> sha256Of(std::string_view bytes) {
+  if (const Result<void>& library = nettleLibrary(); !library)
+    return notComputed(library.failure());
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, bytes.size(), reinterpret_cast<const std::uint8_t*>(bytes.data()));
+  return hexDigest(context);
+}
+
 Result<std::string> sha256OfFile(const std::string& path) {
-  if (const Result<void>& library = nettleLibrary(); !library) {
-    return Failure{"not computed: " + library.failure().what};
-  }
+  if (const Result<void>& library = nettleLibrary(); !library)
+    return notComputed(library.failure());
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return Failure::ofErrno(errno, path);
   sha256_ctx context;
@@ -55,15 +79,7 @@ Result<std::string> sha256OfFile(const std::string& path) {
     sha256_update(&context, static_cast<std::size_t>(n), chunk);
   }
   ::close(fd);
-  std::uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&context, sizeof digest, digest);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const std::uint8_t b : digest) {
-    hex.push_back(kHex[b >> 4]);
-    hex.push_back(kHex[b & 15]);
-  }
-  return hex;
+  return hexDigest(context);
 }
 
 }  // namespace intro

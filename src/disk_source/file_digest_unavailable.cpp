@@ -2,8 +2,12 @@
 
 namespace intro {
 
-Result<std::string> sha256OfFile(const std::string&) {
+Result<std::string> sha256Of(std::string_view) {
   return Failure{"not computed: this intro was built without nettle (Debian: nettle-dev)"};
+}
+
+Result<std::string> sha256OfFile(const std::string&) {
+  return sha256Of({});
 }
 
 }  // namespace intro

@@ -291,15 +291,6 @@ void OutputStack::adviseOnArticle() {
   if (!advice.empty()) notes_.push_back(advice);
 }
 
-std::string OutputStack::explanation(RunError error, const ModuleHost& host) {
-  if (errorStepOf(error) != ErrorStep::any) {
-    if (std::string fault = disk_.fault(); !fault.empty()) return fault;
-  }
-  ErrorContext context = errorContextHere(error, disk_, host, disk_.from());
-  if (disk_.from() == FilesFrom::diskFile) context.directory = disk_.where();
-  return explainError(error, context);
-}
-
 bool OutputStack::readyToHandOver() {
   adviseOnArticle();
   const bool alternateScreen = terminal_ && terminal_->caps().controls.alternateScreen;
@@ -350,7 +341,7 @@ int OutputStack::finish(const IntroOutcome& outcome, const ModuleHost& host) {
   if (outcome.end == IntroOutcome::End::fatalError) {
     tell_(fatalErrorReportLine(outcome.error));
     // After the report: what it means for this run, in words.
-    tell_(explanation(outcome.error, host));
+    tell_(disk_.explain(outcome.error, host));
     status = kExitFailure;
   }
   return status;

@@ -105,9 +105,6 @@ class OutputStack final : public Display {
   // What the user should know once the run is over: the screen cut, the files elsewhere,
   // the article's advice.
   std::vector<std::string> afterwords() const;
-  // The line after a run-time error's report: what it means for this run, in words; on a
-  // disk that is one file the disk's own reason where it has one.
-  std::string explanation(RunError error, const ModuleHost& host);
 
   Tell tell_;
   OpenedDisk& disk_;

@@ -64,11 +64,11 @@ TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
   std::string command = format.command;
   command.replace(command.find("ARCHIVE"), 7, quoted(archive));
   ASSERT_TRUE(run("cd " + quoted(files) + " && " + command)) << command;
-  EXPECT_TRUE(looksLikeArchive(archive.string()));
-
   bool skip = false;
   Result<DiskContents> contents = readOrSkip(archive, skip);
   if (skip) INTRO_SKIP_WITHOUT("libarchive-dev", contents.failure().what);
+  // Without libarchive only the formats of a fixed signature are told apart.
+  EXPECT_TRUE(looksLikeArchive(archive.string()));
   ASSERT_TRUE(contents) << contents.failure().what;
   EXPECT_EQ(contents->summary.kind, format.kind);
   std::string names;

@@ -50,6 +50,28 @@ class DocsTest(unittest.TestCase):
         # Its examples run intro -C on the packed module.
         self.assertEqual(options(manual) - {"-C"}, options(help_text))
 
+    def test_the_gallerys_help_manual_page_and_readme_agree_on_the_options(self):
+        gallery = os.path.join(os.path.dirname(os.path.abspath(INTRO)), "intro-gallery")
+        if not os.path.exists(gallery):
+            self.skipTest("intro-gallery is not built (it needs libpng and nettle)")
+        help_text = subprocess.run([gallery, "--help"], capture_output=True, text=True,
+                                   check=True).stdout
+        with open(os.path.join(ROOT, "docs", "intro-gallery.1"), encoding="utf-8") as f:
+            manual = f.read().replace("\\-", "-")
+        with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+            readme = f.read()
+        section = readme[readme.index("## A gallery"):]
+        section = section[:section.index("\n## ", 1)]
+        # Its list of options; the prose around it names the intro's too.
+        listed = "\n".join(line for line in section.splitlines() if line.startswith(("- `-", "  ")))
+        in_help = options(help_text)
+        self.assertIn("--disk-memory", in_help)
+        self.assertEqual(options(manual), in_help)
+        self.assertEqual(options(listed) | {"--instant", "--headless", "--no-handover"}, in_help)
+        version = subprocess.run([gallery, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[-1]
+        self.assertIn(f'"intro {version}"', manual.splitlines()[0])
+
     def test_the_colour_rule_is_told_beside_colors_in_all_three(self):
         help_text = subprocess.run([INTRO, "--help"], capture_output=True, text=True,
                                    check=True).stdout

@@ -1,9 +1,10 @@
-"""`cmake --install` into a DESTDIR puts exactly both programs, both manual pages, the
+"""`cmake --install` into a DESTDIR puts exactly the programs, their manual pages, the
 documentation, bash completion and the sample disk in place, the pages naming the disk
 where this install put it, and the installed intro plays the installed disk; every
-EXAMPLES line of both installed pages works as written against an installed prefix;
+EXAMPLES line of the installed pages works as written against an installed prefix;
 `cpack -G DEB` makes a package of the same files that declares the libraries it needs
-(those it loads only when a disk needs them as recommended), with a description of plain lines, that lintian finds no error in (skipped where cpack,
+(recommending those the intro loads only when a run needs them), with a description of
+plain lines, that lintian finds no error in (skipped where cpack,
 dpkg-deb, dpkg-shlibdeps or lintian is missing)."""
 
 import gzip
@@ -28,6 +29,12 @@ FILES = {
     "share/doc/intro/hand-over.md", "share/bash-completion/completions/intro",
     "share/bash-completion/completions/intro-module",
 }
+# The gallery is built where the build has libpng and nettle.
+GALLERY = os.path.exists(os.path.join(BUILD, "intro-gallery"))
+if GALLERY:
+    FILES |= {"bin/intro-gallery", "share/man/man1/intro-gallery.1.gz",
+              "share/bash-completion/completions/intro-gallery"}
+PAGES = ("intro.1.gz", "intro-module.1.gz") + (("intro-gallery.1.gz",) if GALLERY else ())
 PROMPT = b"Press a key to end."
 # The tools the manual pages' examples run beside the installed programs.
 PACKAGE_OF_TOOL = {"asciinema": "asciinema"}
@@ -75,11 +82,12 @@ class InstallTest(harness.DiskTest):
             with self.subTest(prefix):
                 root = self.install(prefix)
                 self.assertEqual(files_under(root), FILES)
-                for page in ("intro.1.gz", "intro-module.1.gz"):
+                for page in PAGES:
                     text = page_text(os.path.join(root, "share/man/man1", page))
                     text = text.replace("\\-", "-")
                     self.assertTrue(f"{prefix}/share/intro/disk" in text, page)
-                    self.assertTrue(f"{prefix}/share/doc/intro/hand-over.md" in text, page)
+                    doc = "README.md" if page == "intro-gallery.1.gz" else "hand-over.md"
+                    self.assertTrue(f"{prefix}/share/doc/intro/{doc}" in text, page)
                     if page == "intro.1.gz":
                         self.assertTrue(
                             f"{prefix}/share/bash-completion/completions/intro" in text, page)
@@ -112,6 +120,10 @@ class InstallTest(harness.DiskTest):
                 ("intro-module", "_intro_module", ["intro-module", "in"], ["inspect"]),
                 ("intro-module", "_intro_module", ["intro-module", "pack", "--cop"],
                  ["--coprocessor"])]
+        if GALLERY:
+            rows += [("intro-gallery", "_intro_gallery", ["intro-gallery", "--disk-"],
+                      ["--disk-memory", "--disk-seconds"]),
+                     ("intro-gallery", "_intro_gallery", ["intro-gallery", "-j", ""], [])]
         for program, function, words, expected in rows:
             with self.subTest(" ".join(words)):
                 script = (f'source "$1"; COMP_WORDS=({" ".join(repr(w) for w in words)}); '
@@ -135,9 +147,9 @@ class InstallTest(harness.DiskTest):
         env = {"PATH": os.path.join(prefix, "bin") + os.pathsep + os.environ["PATH"],
                "PWD": work}
         refused = []
-        for page in ("intro.1.gz", "intro-module.1.gz"):
+        for page in PAGES:
             lines = example_lines(page_text(os.path.join(prefix, "share/man/man1", page)))
-            self.assertGreaterEqual(len(lines), 3, page)
+            self.assertGreaterEqual(len(lines), 2 if page == "intro-gallery.1.gz" else 3, page)
             for line in lines:
                 with self.subTest(line):
                     tool = line.split()[0]
@@ -160,7 +172,10 @@ class InstallTest(harness.DiskTest):
                         skips.skip_if_refused(self, out)
                     self.assertEqual(os.waitstatus_to_exitcode(status), 0,
                                      out.decode("utf-8", "replace")[-2000:])
-        for made in ("screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"):
+        made_files = ["screen.png", "intro.cast", "intro.gif", "magazine/MAIN.TBC"]
+        if GALLERY:
+            made_files += ["gallery/index.html", "gallery/manifest.json"]
+        for made in made_files:
             if any(made in line for line in refused):
                 continue
             self.assertTrue(os.path.isfile(os.path.join(work, made)), made)
@@ -196,9 +211,11 @@ class InstallTest(harness.DiskTest):
         # recommends them, and the program does not link them.
         unpacked = os.path.join(self.dir, "unpacked")
         subprocess.run(["dpkg-deb", "-x", deb, unpacked], check=True)
-        dynamic = subprocess.run(["readelf", "-d", os.path.join(unpacked, "usr/bin/intro")],
-                                 capture_output=True, text=True, check=True).stdout
-        linked = [line for line in dynamic.splitlines() if "(NEEDED)" in line]
+        linked = []
+        for program in os.listdir(os.path.join(unpacked, "usr/bin")):
+            dynamic = subprocess.run(["readelf", "-d", os.path.join(unpacked, "usr/bin", program)],
+                                     capture_output=True, text=True, check=True).stdout
+            linked += [program + ": " + line for line in dynamic.splitlines() if "(NEEDED)" in line]
         for part, package, library in (("ARCHIVES", "libarchive13", "libarchive.so"),
                                        ("SHA256", "libnettle8", "libnettle.so")):
             with self.subTest(part=part):

@@ -18,20 +18,13 @@ using testing::sampleScreen;
 
 TEST(Screenshot, FormatFollowsTheFileNameEnding) {
   const std::pair<const char*, std::optional<ScreenshotFormat>> cases[] = {
-      {"a.bin", ScreenshotFormat::bin},
-      {"a.BIN", ScreenshotFormat::bin},
-      {"a.ans", ScreenshotFormat::ansi},
-      {"dir.png/a.html", ScreenshotFormat::html},
-      {"a.htm", ScreenshotFormat::html},
-      {"a.png", ScreenshotFormat::png},
-      {"a.txt", ScreenshotFormat::text},
-      {"a.TXT", ScreenshotFormat::text},
-      {"a.xb", ScreenshotFormat::xbin},
-      {"a.XB", ScreenshotFormat::xbin},
-      {"a.xbin", std::nullopt},
-      {"png", std::nullopt},
-      {"a.jpg", std::nullopt},
-      {"a", std::nullopt},
+      {"a.bin", ScreenshotFormat::bin},  {"a.BIN", ScreenshotFormat::bin},
+      {"a.ans", ScreenshotFormat::ansi}, {"dir.png/a.html", ScreenshotFormat::html},
+      {"a.htm", ScreenshotFormat::html}, {"a.png", ScreenshotFormat::png},
+      {"a.txt", ScreenshotFormat::text}, {"a.TXT", ScreenshotFormat::text},
+      {"a.xb", ScreenshotFormat::xbin},  {"a.XB", ScreenshotFormat::xbin},
+      {"a.xbin", std::nullopt},          {"png", std::nullopt},
+      {"a.jpg", std::nullopt},           {"a", std::nullopt},
       {"a.txt/b", std::nullopt},
   };
   for (const auto& [path, format] : cases) EXPECT_EQ(screenshotFormatOf(path), format) << path;

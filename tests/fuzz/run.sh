@@ -14,13 +14,14 @@ shift || true
 targets=("$@")
 ((${#targets[@]})) || targets=(fuzz_article fuzz_number_value fuzz_window fuzz_text_screen fuzz_module_header
                                 fuzz_hand_over_image fuzz_fat_volume fuzz_archive fuzz_sector_image
-                                fuzz_lzhuf)
+                                fuzz_lzhuf fuzz_zip_directory fuzz_zip_methods)
 
 # Longest inputs worth trying: an article of 21 over-long lines, a few screens of text,
 # a module with some code, data and text, an image with its 4016-byte screen.
 declare -A max_len=([fuzz_article]=8192 [fuzz_text_screen]=4096 [fuzz_module_header]=8192
                    [fuzz_hand_over_image]=16384 [fuzz_fat_volume]=65536 [fuzz_archive]=65536
-                   [fuzz_sector_image]=65536 [fuzz_lzhuf]=16384)
+                   [fuzz_sector_image]=65536 [fuzz_lzhuf]=16384
+                   [fuzz_zip_directory]=65536 [fuzz_zip_methods]=32768)
 
 artifacts="build-fuzz/fuzz-artifacts/"
 mkdir -p "$artifacts"
