@@ -108,6 +108,7 @@ Result<void> ArchiveMembers::add(ArchiveMember member) {
   e.isDirectory = isDirectory;
   e.size = isDirectory ? 0 : member.size;
   e.stamp = member.stamp;
+  e.method = std::move(member.method);
   e.problem = problemOf(member);
   byPath_.emplace(upper(path), members_.size());
   members_.push_back({std::move(e), isDirectory ? MemberOpener() : std::move(member.open)});
