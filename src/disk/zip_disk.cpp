@@ -6,31 +6,20 @@
 #include <utility>
 #include <vector>
 
+#include "disk/held_file.h"
 #include "disk/zip_directory.h"
 
 namespace intro {
 namespace {
 
-// The bytes of one decoded member, owned by the open file.
-class DecodedFile final : public InputFile {
- public:
-  explicit DecodedFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
-  ReadResult read(std::span<std::uint8_t> into) override {
-    const std::size_t n = std::min(into.size(), bytes_.size() - at_);
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(at_), n, into.begin());
-    at_ += n;
-    return {n, {}};
-  }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t at_ = 0;
-};
-
-// What the ZIP and the way its members are decoded; the openers share it.
+// What the ZIP and the way its members are decoded; the openers share it. The member
+// decoded last is kept, as the intro opens the same file again and again (the module's
+// header, then each of its parts), and is at most kMaxZipMember.
 struct ZipSource {
   std::shared_ptr<ImageBytes> file;
   std::shared_ptr<ZipInflater> inflater;
+  std::size_t lastIndex = 0;
+  std::shared_ptr<const std::vector<std::uint8_t>> last;
 };
 
 // Why the member's bytes cannot be had, known from the directory alone; "" when they can.
@@ -52,8 +41,11 @@ std::string problemOf(const ZipMember& m) {
 
 // The member decoded afresh; a fault is told without the member's name, which the
 // archive rules put before it.
-FileSystem::OpenResult openMember(const ZipSource& source, const ZipMember& m,
+FileSystem::OpenResult openMember(ZipSource& source, std::size_t index, const ZipMember& m,
                                   const MemberFault& fault) {
+  if (source.last && source.lastIndex == index)
+    return {std::make_unique<HeldFile>(source.last), {}};
+  source.last.reset();  // before the next is decoded, so that memory holds one
   Result<std::vector<std::uint8_t>> bytes =
       decodeZipMember(*source.file, m, kMaxZipMember, source.inflater.get());
   if (!bytes) {
@@ -62,10 +54,12 @@ FileSystem::OpenResult openMember(const ZipSource& source, const ZipMember& m,
     fault(why.starts_with(named) ? why.substr(named.size()) : why);
     return {nullptr, IoFailure::critical(critical::kDataError)};
   }
-  return {std::make_unique<DecodedFile>(std::move(*bytes)), {}};
+  source.last = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+  source.lastIndex = index;
+  return {std::make_unique<HeldFile>(source.last), {}};
 }
 
-ArchiveMember memberOf(const std::shared_ptr<const ZipSource>& source, ZipMember m) {
+ArchiveMember memberOf(const std::shared_ptr<ZipSource>& source, std::size_t index, ZipMember m) {
   ArchiveMember member;
   member.name = m.name;
   member.kind = m.isDirectory() ? ArchiveMember::Kind::directory
@@ -76,8 +70,8 @@ ArchiveMember memberOf(const std::shared_ptr<const ZipSource>& source, ZipMember
   if (member.kind != ArchiveMember::Kind::file) return member;
   member.method = zipMethodName(m);
   member.problem = problemOf(m);
-  member.open = [source, m = std::move(m)](const MemberFault& fault) {
-    return openMember(*source, m, fault);
+  member.open = [source, index, m = std::move(m)](const MemberFault& fault) {
+    return openMember(*source, index, m, fault);
   };
   return member;
 }
@@ -107,12 +101,13 @@ Result<DiskContents> readZipDisk(std::shared_ptr<ImageBytes> file,
                                  std::shared_ptr<ZipInflater> inflater) {
   Result<std::vector<ZipMember>> directory = readZipDirectory(*file);
   if (!directory) return Failure{"the archive is damaged (" + directory.failure().what + ")"};
-  auto source = std::make_shared<const ZipSource>(ZipSource{std::move(file), std::move(inflater)});
+  auto source = std::make_shared<ZipSource>();
+  source->file = std::move(file);
+  source->inflater = std::move(inflater);
   ArchiveMembers members;
-  for (ZipMember& m : *directory) {
-    if (Result<void> added = members.add(memberOf(source, std::move(m))); !added) {
-      return added.failure();
-    }
+  for (std::size_t i = 0; i < directory->size(); ++i) {
+    Result<void> added = members.add(memberOf(source, i, std::move((*directory)[i])));
+    if (!added) return added.failure();
   }
   // The openers hold the source, and the contents hold them.
   return std::move(members).contents("ZIP");
