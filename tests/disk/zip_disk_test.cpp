@@ -57,10 +57,9 @@ TEST(ZipDisk, EveryMethodOpensWithItsBytesAndIsListedByIt) {
     asStored.method = v.method;
     asStored.flags = v.flags;
     EXPECT_EQ(article->method, zipMethodName(asStored));
-    EXPECT_EQ(formatListing(contents->summary).find("/KORMB7/R2.ASC  " + article->method + "\n") !=
-                  std::string::npos,
-              true)
-        << formatListing(contents->summary);
+    const std::string listing = formatListing(contents->summary);
+    EXPECT_NE(listing.find("/KORMB7/R2.ASC  " + article->method + "\n"), std::string::npos)
+        << listing;
     Result<PlayedDisk> disk = playDisk(std::move(*contents), "issue.zip", std::nullopt);
     ASSERT_TRUE(disk) << disk.failure().what;
     EXPECT_EQ(disk->where, "issue.zip:/KORMB7");
@@ -155,12 +154,16 @@ TEST(ZipDisk, WhatCannotBeHadIsListedWithTheReasonAndDamageIsADataError) {
     ASSERT_TRUE(contents) << contents.failure().what;
     const DiskEntry* e = entryNamed(*contents, c.entry.name);
     ASSERT_NE(e, nullptr);
-    if (!c.problem.empty()) EXPECT_EQ(e->problem, c.problem);
+    if (!c.problem.empty()) {
+      EXPECT_EQ(e->problem, c.problem);
+    }
     Result<PlayedDisk> disk = playDisk(std::move(*contents), "x.zip", std::nullopt);
     ASSERT_TRUE(disk);
     EXPECT_EQ(readWhole(*disk->files, c.entry.name), c.opened);
     const std::string line = faultLine(*disk);
-    if (!c.fault.empty()) EXPECT_EQ(line.rfind(c.fault, 0), 0u) << line;
+    if (!c.fault.empty()) {
+      EXPECT_EQ(line.rfind(c.fault, 0), 0u) << line;
+    }
   }
 }
 
