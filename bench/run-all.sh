@@ -2,8 +2,9 @@
 # Builds the release preset with the benchmarks and runs every measurement: the
 # micro-benchmarks, the terminal bytes against ncurses and the floor, the real-clock frame
 # timing in a pseudo-terminal (20 runs, about a minute; again with a 32 MiB main module),
-# the start-up figures (with a 64 MiB main module too), the same from a floppy image and a
-# ZIP (with a 64 MiB module on a FAT16 image and in a ZIP), the GIF recording's size and write
+# the start-up figures (with a 64 MiB main module too), the same from a floppy image, a
+# ZIP, an imploded ZIP and an imploded .imz (with a 64 MiB module on a FAT16 image and in a
+# tar.gz), the GIF recording's size and write
 # time, and the web edition's size and timing in headless Chromium (bench/web_site.mjs).
 # The figures go into docs/performance.md (between its markers; the GIF's are copied into
 # its own section by hand) and the frame-time plot into docs/frame-times.svg; the raw
@@ -48,8 +49,9 @@ echo "== start-up ($startup_runs runs)"
 python3 bench/startup.py --intro build-release/intro --disk build-release/disk \
   --runs "$startup_runs" --json "$out/startup.json" || status=1
 
-echo "== from a floppy image and a ZIP against the directory ($startup_runs runs)"
+echo "== from a floppy image, ZIPs and an .imz against the directory ($startup_runs runs)"
 python3 bench/disk_startup.py --intro build-release/intro --disk build-release/disk \
+  --pkzip1-writer build-release/tests/write_pkzip1_fixtures \
   --runs "$startup_runs" --json "$out/disk_startup.json" || status=1
 
 echo "== the GIF recording"

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "disk/held_file.h"
+
 namespace intro {
 namespace {
 
@@ -80,6 +82,22 @@ class MemberDirectory final : public DiskFileSystem {
   std::string path_;
 };
 
+// A file's bytes, up to the largest floppy's size; none when it is larger, a failure
+// when a read fails.
+Result<std::optional<std::vector<std::uint8_t>>> readImage(InputFile& file) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> chunk(kChunk);
+  for (;;) {
+    const InputFile::ReadResult r = file.read(chunk);
+    if (r.failure) return Failure{"it cannot be read"};
+    if (r.bytes == 0) return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
+    if (bytes.size() + r.bytes > kMaxArchivedImage) {
+      return std::optional<std::vector<std::uint8_t>>();
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(r.bytes));
+  }
+}
+
 }  // namespace
 
 Result<void> ArchiveMembers::add(ArchiveMember member) {
@@ -108,6 +126,7 @@ Result<void> ArchiveMembers::add(ArchiveMember member) {
   e.isDirectory = isDirectory;
   e.size = isDirectory ? 0 : member.size;
   e.stamp = member.stamp;
+  e.method = std::move(member.method);
   e.problem = problemOf(member);
   byPath_.emplace(upper(path), members_.size());
   members_.push_back({std::move(e), isDirectory ? MemberOpener() : std::move(member.open)});
@@ -156,21 +175,23 @@ Result<std::optional<DiskContents>> ArchiveMembers::oneImage(const std::string& 
   FileSystem::OpenResult opened =
       sole->open([&](const std::string& reason) { fault = sole->entry.name + ": " + reason; });
   if (!opened.file) return cannotRead();
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-  std::vector<std::uint8_t> chunk(kChunk);
-  for (;;) {
-    const InputFile::ReadResult r = opened.file->read(chunk);
-    if (r.failure) return cannotRead();
-    if (r.bytes == 0) break;
-    if (bytes->size() + r.bytes > kMaxArchivedImage) return std::optional<DiskContents>();
-    bytes->insert(bytes->end(), chunk.begin(),
-                  chunk.begin() + static_cast<std::ptrdiff_t>(r.bytes));
+  // Bytes the reader holds whole already are mounted as they are, not copied.
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  if (const auto* held = dynamic_cast<const HeldFile*>(opened.file.get())) {
+    bytes = held->bytes();
+  } else {
+    Result<std::optional<std::vector<std::uint8_t>>> read = readImage(*opened.file);
+    if (!read) return cannotRead();
+    if (!*read) return std::optional<DiskContents>();
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(**read));
   }
+  if (bytes->size() > kMaxArchivedImage) return std::optional<DiskContents>();
   auto image = std::make_unique<SpanImageBytes>(*bytes);
   Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image);
   if (!volume) return std::optional<DiskContents>();
   return std::optional<DiskContents>(
-      imageContents(std::move(image), std::move(*volume), format, std::move(bytes)));
+      imageContents(std::move(image), std::move(*volume), format,
+                    std::shared_ptr<void>(std::move(bytes), nullptr)));
 }
 
 Result<DiskContents> ArchiveMembers::contents(const std::string& format) && {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "disk/disk_contents.h"
@@ -33,6 +34,10 @@ inline constexpr std::uint64_t kMaxArchivedImage = std::uint64_t{4} << 20;
 // More members than a 2.88M floppy of empty files could hold many times over: the list of
 // an archive that claims millions would cost memory of its own size.
 inline constexpr std::size_t kMaxArchiveMembers = 65536;
+// What to do with an archive whose members, or whose list of them, are encrypted.
+inline constexpr std::string_view kNoPasswordAdvice =
+    "the intro asks for no password; unpack the archive with its password and give -C the "
+    "directory";
 
 // Tells why a member's bytes cannot be had ("it cannot be decompressed (...)"); the
 // member's name is put before it.
@@ -47,6 +52,7 @@ struct ArchiveMember {
   Kind kind = Kind::file;
   std::uint64_t size = 0;
   DosStamp stamp;
+  std::string method;  // how it is compressed, as --list names it ("shrunk"), or ""
   // Why the reader cannot give its bytes, with what to do; "" when it can.
   std::string problem;
   MemberOpener open;  // for a file without a problem

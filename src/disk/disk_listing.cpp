@@ -38,6 +38,7 @@ std::string formatListing(const DiskSummary& s) {
     out += "  " + (e.isDirectory ? std::string("       <DIR>") : std::string(size)) + "  " + stamp +
            std::string(stamp.size() < 19 ? 19 - stamp.size() : 0, ' ') + "  /" +
            printableName(e.path());
+    if (!e.method.empty()) out += "  " + e.method;
     if (!e.problem.empty()) out += "  (" + e.problem + ")";
     out += "\n";
   }

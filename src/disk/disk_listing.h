@@ -1,7 +1,8 @@
 #pragma once
 // What a disk holds, as an archivist who must identify it reads it: its kind, its label,
 // the SHA-256 of the file as given, the directory the magazine would be played from, and
-// every file and directory with its size and date, one to a line. Names are shown with
+// every file and directory with its size and date (and the method an archive compressed it
+// with, where the reader knows it), one to a line. Names are shown with
 // every byte outside printable ASCII escaped, so that no name can act on the terminal.
 
 #include <string>

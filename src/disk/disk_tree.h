@@ -30,6 +30,7 @@ struct DiskEntry {
   bool isDirectory = false;
   std::uint64_t size = 0;
   DosStamp stamp;
+  std::string method;   // how an archive compressed it ("imploded (8K, 3 trees)"), or ""
   std::string problem;  // why it cannot be read, "" when it can
 
   std::string path() const { return directory.empty() ? name : directory + "/" + name; }

@@ -55,7 +55,7 @@ Result<std::vector<std::uint8_t>> explode(std::span<const std::uint8_t> compress
   if (!tables) return tables.failure();
   const unsigned lowBits = window == ImplodeWindow::k8K ? 7 : 6;
   const unsigned shortest = trees == ImplodeTrees::three ? 3 : 2;
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> out = decoderOutput(size);
   while (out.size() < size) {
     if (bits.take(1) == 1) {
       const int literal =

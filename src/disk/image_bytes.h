@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/file_system.h"
 
@@ -34,6 +36,19 @@ class SpanImageBytes final : public ImageBytes {
 
  private:
   std::span<const std::uint8_t> bytes_;
+};
+
+// Bytes the image holds itself (a file the page was handed).
+class HeldImageBytes final : public ImageBytes {
+ public:
+  explicit HeldImageBytes(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  IoFailure readAt(std::uint64_t offset, std::span<std::uint8_t> into) override {
+    return SpanImageBytes(bytes_).readAt(offset, into);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
 };
 
 }  // namespace intro

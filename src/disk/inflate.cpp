@@ -50,7 +50,8 @@ class Inflater {
         size_(size),
         kind_(kind),
         reach_(kind == DeflateKind::deflate ? kDeflate : kDeflate64),
-        name_(kind == DeflateKind::deflate ? "deflated data: " : "Deflate64 data: ") {}
+        name_(kind == DeflateKind::deflate ? "deflated data: " : "Deflate64 data: "),
+        out_(decoderOutput(size)) {}
 
   Result<std::vector<std::uint8_t>> run() {
     for (bool last = false; !last;) {

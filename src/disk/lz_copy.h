@@ -10,6 +10,16 @@
 
 namespace intro {
 
+// A decoder's output, with room for the declared size made at once up to the largest
+// floppy's (4 MiB): an .imz's image is then held once while it is decoded, not half
+// again as a vector that doubles. Past that it grows with what is decoded, so a header
+// that declares gigabytes costs no more.
+inline std::vector<std::uint8_t> decoderOutput(std::uint64_t size) {
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size, std::uint64_t{4} << 20)));
+  return out;
+}
+
 inline void copyFromBack(std::vector<std::uint8_t>& out, std::size_t distance, std::size_t length,
                          std::uint64_t size) {
   const std::size_t at = out.size();

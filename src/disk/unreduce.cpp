@@ -101,7 +101,7 @@ Result<std::vector<std::uint8_t>> unreduce(std::span<const std::uint8_t> compres
   ZipBits bits(compressed);
   auto sets = std::make_unique<FollowerSets>();
   if (Result<void> read = readFollowerSets(bits, *sets); !read) return read.failure();
-  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> out = decoderOutput(size);
   Expander expander(factor, out, size);
   std::uint8_t last = 0;
   while (out.size() < size) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "disk/lz_copy.h"
 #include "disk/zip_bits.h"
 #include "disk/zip_methods.h"
 
@@ -26,7 +27,7 @@ Failure shrinkFault(const std::string& why) {
 class Unshrinker {
  public:
   Unshrinker(std::span<const std::uint8_t> compressed, std::uint64_t size)
-      : bits_(compressed), size_(size) {
+      : bits_(compressed), size_(size), out_(decoderOutput(size)) {
     prefix_.fill(kFree);
     for (unsigned c = 0; c < 256; ++c) {
       prefix_[c] = kLiteral;

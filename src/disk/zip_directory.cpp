@@ -131,6 +131,7 @@ Result<ZipMember> readEntry(std::span<const std::uint8_t> d, std::size_t& at) {
   const std::size_t total = kEntryLength + nameLength + extraLength + u16(e, 32);
   if (e.size() < total) return zipFault("the central directory is damaged");
   ZipMember m;
+  m.madeBy = u16(e, 4);
   m.flags = u16(e, 8);
   m.method = u16(e, 10);
   m.dosTime = u16(e, 12);
@@ -138,6 +139,7 @@ Result<ZipMember> readEntry(std::span<const std::uint8_t> d, std::size_t& at) {
   m.crc = u32(e, 16);
   m.compressedSize = u32(e, 20);
   m.size = u32(e, 24);
+  m.externalAttributes = u32(e, 38);
   m.headerOffset = u32(e, 42);
   m.name.assign(e.begin() + kEntryLength, e.begin() + kEntryLength + nameLength);
   Result<void> wide =

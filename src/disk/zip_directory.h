@@ -29,10 +29,16 @@ struct ZipMember {
   std::uint64_t compressedSize = 0;
   std::uint64_t size = 0;
   std::uint64_t headerOffset = 0;  // of its local header, in the file
+  std::uint16_t madeBy = 0;        // the system (high byte) and version that wrote it
+  std::uint32_t externalAttributes = 0;
 
   bool encrypted() const { return (flags & 0x0041) != 0; }  // traditional or strong
   bool utf8Name() const { return (flags & 0x0800) != 0; }
   bool isDirectory() const { return !name.empty() && name.back() == '/'; }
+  // A symbolic link, as a Unix zip stores one: its bytes are the target's name.
+  bool isLink() const {
+    return (madeBy >> 8) == 3 && ((externalAttributes >> 16) & 0170000) == 0120000;
+  }
 };
 
 // The members in the order of the central directory. A failure says why the bytes are

@@ -33,6 +33,7 @@ namespace {
   F(archive_read_data) \
   F(archive_read_data_skip) \
   F(archive_read_free) \
+  F(archive_read_has_encrypted_entries) \
   F(archive_read_new) \
   F(archive_read_next_header) \
   F(archive_read_open_filename) \
@@ -134,23 +135,25 @@ std::string formatNameOf(int format) {
   }
 }
 
-// The reason a member cannot be decompressed, with what to do where one is known.
-std::string decompressionFault(const std::string& message, const std::string& archiveName) {
-  for (const char* method : {"shrinking", "reduced", "imploded"}) {
-    if (message.find(method) != std::string::npos) {
-      std::string fault = "it is stored with a PKZIP 1 method the archive library cannot read (";
-      fault.append(message).append("); unpack the archive with unzip (unzip ").append(archiveName);
-      fault += " -d DIR), which reads PKZIP 1's Shrink, Reduce and Implode, and give -C DIR";
-      return fault;
-    }
-  }
+// The reason a member cannot be decompressed.
+std::string decompressionFault(const std::string& message) {
   return "it cannot be decompressed (" + message + "); the archive is damaged";
+}
+
+// Why the archive's headers cannot be read: a sound archive whose list of members is
+// encrypted (7z -mhe) is no damaged one.
+Failure headerFault(archive* a) {
+  const std::string message = errorOf(a);
+  if (archive_read_has_encrypted_entries(a) == 1 ||
+      message.find("encrypted") != std::string::npos) {
+    return Failure{"its list of members is encrypted, and " + std::string(kNoPasswordAdvice)};
+  }
+  return Failure{"the archive is damaged (" + message + ")"};
 }
 
 class ArchiveMemberFile final : public InputFile {
  public:
-  ArchiveMemberFile(ArchivePtr a, MemberFault fault, std::string archiveName)
-      : a_(std::move(a)), fault_(std::move(fault)), archiveName_(std::move(archiveName)) {}
+  ArchiveMemberFile(ArchivePtr a, MemberFault fault) : a_(std::move(a)), fault_(std::move(fault)) {}
 
   // The first bytes, read at the open, so that a member that cannot be decompressed
   // fails there and no part of it is ever used.
@@ -175,13 +178,12 @@ class ArchiveMemberFile final : public InputFile {
 
  private:
   IoFailure fault() {
-    fault_(decompressionFault(errorOf(a_.get()), archiveName_));
+    fault_(decompressionFault(errorOf(a_.get())));
     return IoFailure::critical(critical::kDataError);
   }
 
   ArchivePtr a_;
   MemberFault fault_;
-  std::string archiveName_;
   std::array<std::uint8_t, 4096> first_{};
   std::size_t firstBytes_ = 0;
   std::size_t firstAt_ = 0;
@@ -199,7 +201,7 @@ FileSystem::OpenResult openMember(const std::shared_ptr<const ArchiveSource>& so
     fault("the archive changed or is damaged");
     return {nullptr, IoFailure::critical(critical::kDataError)};
   }
-  auto file = std::make_unique<ArchiveMemberFile>(std::move(a), fault, source->name);
+  auto file = std::make_unique<ArchiveMemberFile>(std::move(a), fault);
   if (const IoFailure failure = file->prefetch()) return {nullptr, failure};
   return {std::move(file), {}};
 }
@@ -223,9 +225,7 @@ ArchiveMember memberOf(archive_entry* header) {
   }
   member.stamp = dosStampOf(archive_entry_mtime(header));
   if (archive_entry_is_encrypted(header)) {
-    member.problem =
-        "it is encrypted, and the intro asks for no password; unpack the archive with its "
-        "password and give -C the directory";
+    member.problem = "it is encrypted, and " + std::string(kNoPasswordAdvice);
   }
   return member;
 }
@@ -240,7 +240,7 @@ Result<DiskContents> read(ArchiveSource given) {
   for (std::size_t index = 0;; ++index) {
     const int status = archive_read_next_header(a.get(), &header);
     if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) return Failure{"the archive is damaged (" + errorOf(a.get()) + ")"};
+    if (status < ARCHIVE_WARN) return headerFault(a.get());
     if (index == 0) format = formatNameOf(archive_format(a.get()));
     ArchiveMember member = memberOf(header);
     member.open = [source, index](const MemberFault& fault) {

@@ -21,8 +21,13 @@ bool startsLikeArchive(const std::string& path) {
     return static_cast<std::size_t>(n) >= at + std::strlen(magic) &&
            std::memcmp(head.data() + at, magic, std::strlen(magic)) == 0;
   };
-  return isIso || starts("PK\x03\x04") || starts("PK\x05\x06") || starts("7z\xBC\xAF\x27\x1C") ||
-         starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
+  // A tar compressed with gzip, bzip2 or xz is told by its compression alone.
+  const bool compressed = starts("\x1F\x8B") ||
+                          (starts("BZh") && head[3] >= '1' && head[3] <= '9') ||
+                          starts("\xFD\x37zXZ");
+  return isIso || compressed || starts("PK\x03\x04") || starts("PK\x05\x06") ||
+         starts("7z\xBC\xAF\x27\x1C") || starts("Rar!\x1A\x07") ||
+         (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
 }
 
 }  // namespace intro

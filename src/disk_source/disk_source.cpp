@@ -11,8 +11,10 @@
 #include <ctime>
 
 #include "disk/fat_volume.h"
+#include "disk/zip_disk.h"
 #include "disk_source/archive_disk.h"
 #include "disk_source/file_digest.h"
+#include "disk_source/zip_inflater.h"
 #include "host/directory.h"
 
 namespace intro {
@@ -62,7 +64,8 @@ void splitDiskPath(const std::string& given, std::string& path,
 }
 
 // What the file at `path` holds as a disk. A sound parameter block is an image; an
-// archive comes before a guess from the size.
+// archive comes before a guess from the size. Every ZIP is read by the disk room's own
+// ZIP reading, as the page reads it, whatever its methods; libarchive the other formats.
 Result<DiskContents> contentsOf(const std::string& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) {
     return Failure{"it is no directory, disk image or archive"};
@@ -75,6 +78,7 @@ Result<DiskContents> contentsOf(const std::string& path, const struct stat& st) 
   if (volume && !(*volume)->geometry().fromSize) {
     return imageContents(std::move(bytes), std::move(*volume));
   }
+  if (looksLikeZip(*bytes)) return readZipDisk(std::move(bytes), platformInflater());
   if (looksLikeArchive(path)) return readArchive(path);
   if (volume) return imageContents(std::move(bytes), std::move(*volume));
   return Failure{"it is no directory, archive or disk image the intro reads (" +

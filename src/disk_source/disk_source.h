@@ -1,6 +1,7 @@
 #pragma once
 // What -C names: a directory, or a disk that is one file, found by its content and not
-// by its ending: a FAT12/FAT16 image, an archive (archive_disk.h), or an archive that
+// by its ending: a FAT12/FAT16 image, a ZIP (disk/zip_disk.h), another archive
+// (archive_disk.h), or an archive that
 // holds one image. "PATH:/DIR" names the directory of such a disk to play from, where
 // PATH itself is no file; else the directory is the one that holds R2.ASC.
 //

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,7 @@
 #include "pkzip1_samples.h"
 #include "support/skips.h"
 #if INTRO_TESTS_WITH_ZLIB
-#include "zlib_inflater.h"
+#include "disk_source/zip_inflater.h"
 #endif
 
 namespace intro {
@@ -64,8 +65,8 @@ class ZipDirectoryTest : public ::testing::Test {
     std::map<std::string, std::vector<std::uint8_t>> found;
     if (!members) return found;
 #if INTRO_TESTS_WITH_ZLIB
-    testing::ZlibInflater zlibInflater;
-    ZipInflater* inflater = zlib ? &zlibInflater : nullptr;
+    const std::shared_ptr<ZipInflater> zlibInflater = platformInflater();
+    ZipInflater* inflater = zlib ? zlibInflater.get() : nullptr;
 #else
     ZipInflater* inflater = nullptr;
 #endif

@@ -1,12 +1,15 @@
-"""The intro played from what archivists hold: a floppy image, a ZIP of the disk's files,
-a ZIP of its image (.imz), 7z, tar and ISO 9660, all made here by the real tools
-(mkfs.fat and mtools, zip, 7z, tar, genisoimage, jlha, Python's zipfile; RAR has no free
-tool that writes it, so it is read but not tested here). Each plays the same screen and hands over the
+"""The intro played from what archivists hold: a floppy image, a ZIP of the disk's files
+(stored, deflated, Deflate64, and PKZIP 1's Shrink, Reduce and Implode), a ZIP of its
+image (.imz), 7z, tar and ISO 9660, all made here by the real tools (mkfs.fat and mtools,
+zip, 7z, tar, genisoimage, jlha, Python's zipfile; no free tool writes PKZIP 1's methods,
+so the tests' own compressors do, through write_pkzip1_fixtures; RAR has no free tool
+that writes it, so it is read but not tested here). Each plays the same screen and hands over the
 same block as the directory; damaged and hostile ones end with their report and a
 one-line reason, and nothing is written into them."""
 
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -22,6 +25,7 @@ import skips  # noqa: E402
 import skips  # noqa: E402
 
 ARTICLE = os.path.join(harness.DISK, "R2.ASC")
+PKZIP1_WRITER = os.path.abspath(os.environ.get("PKZIP1_WRITER", "build/tests/write_pkzip1_fixtures"))
 # A main module that keeps the block it is handed in the directory it starts in.
 MODULE_SCRIPT = "#!/bin/sh\nhead -c 18 <&3 > handover.bin\n"
 
@@ -104,8 +108,9 @@ class SameScreenTest(DiskFixture):
         disks = {"image": self.image("issue.img"),
                  "image in a subdirectory": self.image("sub.img", 720, "KORMB7"),
                  "160K image": self.image("small.img", 160)}
+        disks.update(self.zips(disks["image"]))
         if skips.cases_need_part(self, "ARCHIVES"):
-            disks.update(self.archives(disks["image"]))
+            disks.update(self.archives())
         # The endings say nothing: the content does.
         renamed = self.path("issue.dat")
         shutil.copy(disks["image"], renamed)
@@ -121,10 +126,22 @@ class SameScreenTest(DiskFixture):
                 self.assertNotIn(b"written to", result.stderr)
                 self.assertEqual(digest(disk), before, "the disk is never written")
 
-    def archives(self, image):
-        """The disk's files in every kind of archive whose tool is there, and its image in a
-        ZIP."""
-        disks = {}
+    def pkzip1(self, name, variant, *files):
+        """A ZIP of `files` compressed by the tests' own compressor of one PKZIP 1 way."""
+        sh(PKZIP1_WRITER, "--zip", self.path(name), variant, *files)
+        return self.path(name)
+
+    def zips(self, image):
+        """The disk's files in a ZIP of every method, by every writer that is there, and its
+        image in a ZIP: read by the intro's own ZIP reading, libarchive or not."""
+        files = [os.path.join(self.files, n) for n in ("R2.ASC", "MAIN.TBC")]
+        disks = {f"{v} ZIP": self.pkzip1(f"{v}.zip", v, *files)
+                 for v in ("shrunk", "reduced-1", "reduced-4", "imploded-4k-2", "imploded-8k-3")}
+        disks["imploded .imz"] = self.pkzip1("imploded.imz", "imploded-8k-3", image)
+        with zipfile.ZipFile(self.path("stored.zip"), "w", zipfile.ZIP_STORED) as z:
+            for name in ("R2.ASC", "MAIN.TBC"):
+                z.write(os.path.join(self.files, name), name)
+        disks["stored ZIP"] = self.path("stored.zip")
         if skips.cases_need_tool(self, "zip", "zip"):
             sh("zip", "-q", "-X", self.path("issue.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
             disks["zip"] = self.path("issue.zip")
@@ -134,6 +151,15 @@ class SameScreenTest(DiskFixture):
             for name in ("R2.ASC", "MAIN.TBC"):
                 z.write(os.path.join(self.files, name), "KORMB7/" + name.lower())
         disks["python zipfile, lower-case names in a folder"] = self.path("python.zip")
+        if skips.cases_need_tool(self, "p7zip-full", "7z"):
+            sh("7z", "a", "-tzip", "-mm=Deflate64", "-bd", "-y", self.path("deflate64.zip"),
+               "R2.ASC", "MAIN.TBC", cwd=self.files)
+            disks["Deflate64 ZIP by 7z"] = self.path("deflate64.zip")
+        return disks
+
+    def archives(self):
+        """The disk's files in every other kind of archive whose tool is there."""
+        disks = {}
         if skips.cases_need_tool(self, "p7zip-full", "7z"):
             sh("7z", "a", "-bd", "-y", self.path("issue.7z"), "R2.ASC", "MAIN.TBC", cwd=self.files)
             disks["7z"] = self.path("issue.7z")
@@ -150,9 +176,10 @@ class SameScreenTest(DiskFixture):
     def test_a_build_without_libarchive_refuses_archives_with_the_reason(self):
         if skips.has_part("ARCHIVES"):
             self.skipTest("this build reads archives")
-        with zipfile.ZipFile(self.path("plain.zip"), "w") as z:
-            z.write(ARTICLE, "R2.ASC")
-        result, shot, kept, _ = self.play(self.path("plain.zip"))
+        # A ZIP needs no libarchive; a tar does.
+        with tarfile.open(self.path("plain.tar"), "w") as t:
+            t.add(ARTICLE, "R2.ASC")
+        result, shot, kept, _ = self.play(self.path("plain.tar"))
         self.assertEqual(result.returncode, 1, result.stderr)
         self.assertIn(b"built without libarchive (Debian: libarchive-dev)", result.stderr)
         self.assertIn(b"unpack it and give -C the directory", result.stderr)
@@ -199,6 +226,28 @@ class ListTest(DiskFixture):
         size = os.path.getsize(ARTICLE)
         self.assertRegex(out, rf"\n +{size}  \d{{4}}-\d\d-\d\d \d\d:\d\d:\d\d  /KORMB7/R2.ASC\n")
 
+    def test_list_names_each_zip_members_method(self):
+        files = [os.path.join(self.files, n) for n in ("R2.ASC", "MAIN.TBC")]
+        for variant, method in (("shrunk", "shrunk"), ("reduced-3", "reduced (factor 3)"),
+                                ("imploded-8k-3", "imploded (8K, 3 trees)"),
+                                ("imploded-4k-2", "imploded (4K, 2 trees)")):
+            with self.subTest(variant):
+                path = self.path(variant + ".zip")
+                sh(PKZIP1_WRITER, "--zip", path, variant, *files)
+                result = subprocess.run([harness.INTRO, "--list", "-C", path],
+                                        capture_output=True, text=True, timeout=60)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertIn("kind:      ZIP\n", result.stdout)
+                self.assertRegex(result.stdout, rf"  /R2\.ASC  {re.escape(method)}\n")
+                self.assertRegex(result.stdout, rf"  /MAIN\.TBC  {re.escape(method)}\n")
+        with zipfile.ZipFile(self.path("two.zip"), "w") as z:
+            z.write(ARTICLE, "R2.ASC", zipfile.ZIP_STORED)
+            z.writestr("LONG.TXT", b"x" * 5000, zipfile.ZIP_DEFLATED)
+        result = subprocess.run([harness.INTRO, "--list", "-C", self.path("two.zip")],
+                                capture_output=True, text=True, timeout=60)
+        self.assertIn("  /R2.ASC  stored\n", result.stdout)
+        self.assertIn("  /LONG.TXT  deflated\n", result.stdout)
+
     def test_the_earliest_disks_without_a_bpb_are_read_by_their_size(self):
         path = self.image("nobpb.img", 360)
         with open(path, "r+b") as f:
@@ -241,12 +290,43 @@ class BadDiskTest(DiskFixture):
                 f.seek(fat + 3)
                 f.write(bytes([0x02, 0xF0]))
         cases.append(("looping chain", loop, b"Error 72  at pgm-ctr", b"loops back to cluster 2"))
-        if not skips.cases_need_part(self, "ARCHIVES"):
-            return cases
         cases.append(("climbing name", self.zip_of("climb.zip", [("../R2.ASC", self.article())]),
                       None, b"names a place outside the archive"))
         drive = self.zip_of("drive.zip", [("C:\\R2.ASC", self.article())])
         cases.append(("drive letter", drive, None, b"names a place outside the archive"))
+        many = self.zip_of("many.zip", [(f"F{i}", b"") for i in range(65537)])
+        cases.append(("more members than any disk", many, None, b"more than 65536 members"))
+        cases.append(("duplicate", self.zip_of("dup.zip", [("R2.ASC", b"a\r\n"), ("r2.asc", b"b\r\n")]),
+                      None, b"two members named"))
+        # A stored member relabelled: as LZMA (method 14), which the intro does not read,
+        # and as PKZIP 1's Implode, whose decoder meets bytes that are no imploded stream.
+        for method, report, reason in (
+                (14, b"Error 75  at pgm-ctr",
+                 b"relabelled-14.zip: it is stored with method 14 (LZMA), which the "
+                 b"intro does not read"),
+                (6, b"Error 72  at pgm-ctr", b"relabelled-6.zip: imploded data: ")):
+            relabelled = self.zip_of(f"relabelled-{method}.zip", [("R2.ASC", self.article())],
+                                     zipfile.ZIP_STORED)
+            data = bytearray(self.kept(self.tmp, f"relabelled-{method}.zip"))
+            data[8] = method
+            data[data.rfind(b"PK\x01\x02") + 10] = method
+            with open(relabelled, "wb") as f:
+                f.write(bytes(data))
+            cases.append((f"method {method}", relabelled, report, reason))
+        damaged = self.zip_of("damaged.zip", [("R2.ASC", self.article() * 4)])
+        data = bytearray(self.kept(self.tmp, "damaged.zip"))
+        data[60] ^= 0xFF
+        with open(damaged, "wb") as f:
+            f.write(bytes(data))
+        cases.append(("damaged deflate", damaged, b"Error 72  at pgm-ctr",
+                      b"damaged.zip: deflated data: "))
+        if skips.cases_need_tool(self, "zip", "zip"):
+            sh("zip", "-q", "-P", "secret", self.path("secret.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
+            cases.append(("encrypted", self.path("secret.zip"), b"Error 75  at pgm-ctr",
+                          b"it is encrypted, and the intro asks for no password; unpack the "
+                          b"archive with its password"))
+        if not skips.cases_need_part(self, "ARCHIVES"):
+            return cases
         absolute = self.path("absolute.tar")
         with tarfile.open(absolute, "w") as t:
             info = tarfile.TarInfo("/R2.ASC")
@@ -254,10 +334,6 @@ class BadDiskTest(DiskFixture):
             with open(ARTICLE, "rb") as f:
                 t.addfile(info, f)
         cases.append(("absolute name", absolute, None, b"names a place outside the archive"))
-        many = self.zip_of("many.zip", [(f"F{i}", b"") for i in range(65537)])
-        cases.append(("more members than any disk", many, None, b"more than 65536 members"))
-        cases.append(("duplicate", self.zip_of("dup.zip", [("R2.ASC", b"a\r\n"), ("r2.asc", b"b\r\n")]),
-                      None, b"two members named"))
         link = self.path("link.tar")
         with tarfile.open(link, "w") as t:
             info = tarfile.TarInfo("R2.ASC")
@@ -265,24 +341,14 @@ class BadDiskTest(DiskFixture):
             info.linkname = "/etc/passwd"
             t.addfile(info)
         cases.append(("symbolic link", link, b"Error 75  at pgm-ctr", b"a link to another member"))
-        # PKZIP 1's Implode: a stored member relabelled with method 6, as old archives hold.
-        implode = self.zip_of("implode.zip", [("R2.ASC", self.article())], zipfile.ZIP_STORED)
-        data = bytearray(self.kept(self.tmp, "implode.zip"))
-        data[8] = 6
-        central = data.rfind(b"PK\x01\x02")
-        data[central + 10] = 6
-        with open(implode, "wb") as f:
-            f.write(bytes(data))
-        cases.append(("PKZIP 1 Implode", implode, b"Error 72  at pgm-ctr", b"unzip"))
-        damaged = self.zip_of("damaged.zip", [("R2.ASC", self.article() * 4)])
-        data = bytearray(self.kept(self.tmp, "damaged.zip"))
-        data[60] ^= 0xFF
-        with open(damaged, "wb") as f:
-            f.write(bytes(data))
-        cases.append(("damaged deflate", damaged, b"Error 72  at pgm-ctr", b"cannot be decompressed"))
-        if skips.cases_need_tool(self, "zip", "zip"):
-            sh("zip", "-q", "-P", "secret", self.path("secret.zip"), "R2.ASC", "MAIN.TBC", cwd=self.files)
-            cases.append(("encrypted", self.path("secret.zip"), b"Error 75  at pgm-ctr", b"encrypted"))
+        if skips.cases_need_tool(self, "p7zip-full", "7z"):
+            # A sound 7z whose list of members is encrypted is no damaged one.
+            sh("7z", "a", "-bd", "-y", "-mhe=on", "-pSECRET", self.path("secret.7z"),
+               "R2.ASC", "MAIN.TBC", cwd=self.files)
+            cases.append(("7z with encrypted headers", self.path("secret.7z"), None,
+                          b"cannot play " + self.path("secret.7z").encode() +
+                          b": its list of members is encrypted, and the intro asks for no "
+                          b"password; unpack the archive with its password"))
         garbage = self.path("garbage.bin")
         with open(garbage, "wb") as f:
             f.write(bytes(range(256)) * 20)
@@ -307,19 +373,39 @@ class BadDiskTest(DiskFixture):
                 self.assertEqual(digest(disk), before)
 
     def test_a_member_that_expands_to_gigabytes_is_read_no_further_than_needed(self):
-        skips.need_part(self, "ARCHIVES")
-        # 1 GiB of one byte, deflated by zlib into about a megabyte.
+        # 1 GiB of one byte, deflated by zlib into about a megabyte. A ZIP's member is
+        # decoded whole when it is opened, so one larger than any floppy is refused in
+        # words before a byte of it is decoded.
         path = self.path("bomb.zip")
+        block = b"x" * (1 << 20)
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
             with z.open("R2.ASC", "w", force_zip64=True) as member:
-                block = b"x" * (1 << 20)
                 for _ in range(1024):
                     member.write(block)
         start = time.monotonic()
         result, _, _, _ = self.play(path)
         self.assertLess(time.monotonic() - start, 20)
         self.assertEqual(result.returncode, 1)
-        # 21 lines of 255 bytes are read, the 21st does not fit: error 9.
+        lines = result.stderr.splitlines()
+        self.assertIn(b"Error 75  at pgm-ctr", lines[-2])
+        self.assertIn(b"R2.ASC in " + path.encode() + b": it declares 1073741824 bytes, more "
+                      b"than the 4194304 the intro unpacks of a member", lines[-1])
+        # libarchive streams a member: 21 lines of 255 bytes are read, the 21st does not
+        # fit: error 9.
+        skips.need_part(self, "ARCHIVES")
+        streamed = self.path("bomb.tar.gz")
+        with tarfile.open(streamed, "w:gz", compresslevel=1) as t:
+            info = tarfile.TarInfo("R2.ASC")
+            info.size = 1 << 30
+
+            class Repeated:
+                def read(self, n):
+                    return block[:n] if n <= len(block) else block * (n // len(block)) + block[:n % len(block)]
+            t.addfile(info, Repeated())
+        start = time.monotonic()
+        result, _, _, _ = self.play(streamed)
+        self.assertLess(time.monotonic() - start, 20)
+        self.assertEqual(result.returncode, 1)
         self.assertIn(b"Error 9  at pgm-ctr", result.stderr)
 
 

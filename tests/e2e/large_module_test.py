@@ -122,9 +122,10 @@ def memory_file_bytes(pid):
 
 
 class LargeModuleInArchiveTest(unittest.TestCase):
-    """A small ZIP whose MAIN.TBC expands to 300 MiB (zeros compress about a thousandfold,
-    as in an archive bomb): the module starts with every byte, while the memory files of
-    the hand-over hold no part of it and the intro's resident memory stays small."""
+    """A small tar.gz whose MAIN.TBC expands to 300 MiB (zeros compress about a
+    thousandfold, as in an archive bomb; libarchive streams it, where a ZIP's members are
+    held to 4 MiB): the module starts with every byte, while the memory files of the
+    hand-over hold no part of it and the intro's resident memory stays small."""
 
     CODE_MIB = 256
     DATA_MIB = 44
@@ -133,19 +134,17 @@ class LargeModuleInArchiveTest(unittest.TestCase):
     def setUpClass(cls):
         if not os.access(GNU_TIME, os.X_OK):
             raise unittest.SkipTest(skips.record("time", "no GNU time", cls.__name__))
-        if not shutil.which("zip"):
-            raise unittest.SkipTest(skips.record("zip", "no zip", cls.__name__))
         if not skips.has_part("ARCHIVES"):
             entry = skips.parts()["ARCHIVES"]
             raise unittest.SkipTest(skips.record(entry["package"],
                                                  f"built without {entry['brings']}",
                                                  cls.__name__))
-        cls.disk = harness.Disk(prefix="large_zip_")
+        cls.disk = harness.Disk(prefix="large_archive_")
         cls.addClassCleanup(cls.disk.close)
         files = os.path.join(cls.disk.dir, "files")
         os.mkdir(files)
         shutil.copy(os.path.join(harness.DISK, "R2.ASC"), files)
-        # The parts as sparse files: only the zip made of them is ever on disk whole.
+        # The parts as sparse files: only the archive made of them is ever on disk whole.
         code = os.path.join(cls.disk.dir, "code")
         with open(code, "wb") as f:
             f.write(REPORTER % (cls.DATA_MIB * MIB))
@@ -158,9 +157,13 @@ class LargeModuleInArchiveTest(unittest.TestCase):
         cls.expected = [sha256_of(code), sha256_of(data)]
         module = os.path.join(files, "MAIN.TBC")
         harness.run_tool("pack", "--code", code, "--data", data, "-o", module, check=True)
-        cls.zip = os.path.join(cls.disk.dir, "issue.zip")
-        subprocess.run(["zip", "-q", "-X", "-j", cls.zip, os.path.join(files, "R2.ASC"), module],
-                       check=True)
+        cls.archive = os.path.join(cls.disk.dir, "issue.tar.gz")
+        with open(cls.archive, "wb") as out:
+            tar = subprocess.Popen(["tar", "-c", "-C", files, "R2.ASC", "MAIN.TBC"],
+                                   stdout=subprocess.PIPE)
+            subprocess.run(["gzip", "-1"], stdin=tar.stdout, stdout=out, check=True)
+            tar.stdout.close()
+            assert tar.wait() == 0
         for made in (module, code, data):
             os.unlink(made)
         cls.user = os.path.join(cls.disk.dir, "user")
@@ -171,10 +174,10 @@ class LargeModuleInArchiveTest(unittest.TestCase):
             return [line.split()[0] for line in f]
 
     def test_the_archive_is_small_and_the_module_expands_to_300_mib(self):
-        self.assertLess(os.path.getsize(self.zip), 2 * MIB)
+        self.assertLess(os.path.getsize(self.archive), 2 * MIB)
 
     def test_the_memory_files_hold_none_of_it_while_the_module_starts_with_every_byte(self):
-        command = harness.intro_command(disk=self.zip, handover=True)
+        command = harness.intro_command(disk=self.archive, handover=True)
         run = subprocess.Popen(command, cwd=self.user, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         most = 0
@@ -192,7 +195,7 @@ class LargeModuleInArchiveTest(unittest.TestCase):
         for options in (["--no-handover"], []):
             with self.subTest(options=options):
                 done = subprocess.run([GNU_TIME, "-f", "%M", *harness.intro_command(
-                    *options, disk=self.zip, handover=True)], cwd=self.user,
+                    *options, disk=self.archive, handover=True)], cwd=self.user,
                     stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 peak = int(done.stderr.decode().strip().splitlines()[-1])

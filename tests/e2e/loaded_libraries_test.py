@@ -1,5 +1,5 @@
 """The libraries of the optional parts that the intro loads itself, by their SONAME, when a
-run needs them: libarchive for an archive, nettle for --list's SHA-256 and libtinfo for a
+run needs them: libarchive for an archive it reads (all but ZIP), nettle for --list's SHA-256 and libtinfo for a
 terminal's entry. A run from a directory or an image to no terminal loads none of them
 (the dynamic linker's own account, LD_DEBUG=files, says which were loaded); where one
 cannot be loaded (hidden in a private mount namespace), what needs it is refused in
@@ -7,6 +7,7 @@ words that name the Debian package, and the rest of the run plays as before."""
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -53,6 +54,13 @@ class LoadedLibrariesTest(unittest.TestCase):
                 os.path.join(self.files, n) for n in os.listdir(self.files)))
         return path
 
+    def tar_disk(self):
+        """A tar.gz of the disk, read through libarchive (tar is on every Debian system)."""
+        path = os.path.join(self.disk.dir, "issue.tar.gz")
+        if not os.path.exists(path):
+            sh("tar", "czf", path, "-C", self.files, *sorted(os.listdir(self.files)))
+        return path
+
     def image_disk(self):
         skips.need_tools(self, "dosfstools", "mkfs.fat")
         skips.need_tools(self, "mtools", "mcopy")
@@ -92,11 +100,14 @@ class LoadedLibrariesTest(unittest.TestCase):
              (), every),
             ("a floppy image, headless", lambda: harness.intro_command(disk=self.image_disk()),
              (), every),
+            # A ZIP is read by the intro's own code.
             ("a ZIP, headless", lambda: harness.intro_command(disk=self.zip_disk()),
+             (), every),
+            ("a tar.gz, headless", lambda: harness.intro_command(disk=self.tar_disk()),
              ("ARCHIVES",), ("TERMINFO",)),
             ("--list of an image", lambda: [harness.INTRO, "--list", "-C", self.image_disk()],
              ("SHA256",), ("ARCHIVES", "TERMINFO")),
-            ("--list of a ZIP", lambda: [harness.INTRO, "--list", "-C", self.zip_disk()],
+            ("--list of a tar.gz", lambda: [harness.INTRO, "--list", "-C", self.tar_disk()],
              ("ARCHIVES", "SHA256"), ("TERMINFO",)),
             # A terminal recording says what the terminal it was made for erases with.
             ("a directory with a terminal recording",
@@ -143,18 +154,24 @@ class LoadedLibrariesTest(unittest.TestCase):
 
     def test_an_archive_without_its_library_is_refused_in_words(self):
         wrap = self.hidden("ARCHIVES")
-        disk = self.zip_disk()
-        done = subprocess.run([*wrap, *harness.intro_command(disk=disk)], capture_output=True,
-                              text=True, env=harness.intro_env(), timeout=60)
+        done = subprocess.run([*wrap, *harness.intro_command(disk=self.tar_disk())],
+                              capture_output=True, text=True, env=harness.intro_env(),
+                              timeout=60)
         self.assertEqual(done.returncode, 1, done.stderr)
-        self.assertIn("issue.zip: archives need libarchive (Debian: libarchive13", done.stderr)
+        self.assertIn("issue.tar.gz: archives need libarchive (Debian: libarchive13",
+                      done.stderr)
         self.assertIn("which cannot be loaded (", done.stderr)
         self.assertIn("install it, or unpack the archive and give -C the directory", done.stderr)
-        # The directory still plays.
-        played = subprocess.run([*wrap, *harness.intro_command(disk=self.files)],
-                                capture_output=True, text=True, env=harness.intro_env(),
-                                timeout=60)
-        self.assertEqual(played.returncode, 0, played.stderr)
+        # The directory still plays, and a ZIP, which needs no libarchive.
+        disks = [self.files]
+        if shutil.which("zip"):
+            disks.append(self.zip_disk())
+        for disk in disks:
+            with self.subTest(disk=os.path.basename(disk)):
+                played = subprocess.run([*wrap, *harness.intro_command(disk=disk)],
+                                        capture_output=True, text=True,
+                                        env=harness.intro_env(), timeout=60)
+                self.assertEqual(played.returncode, 0, played.stderr)
 
     def test_a_listing_without_the_digest_library_says_why_it_has_no_digest(self):
         wrap = self.hidden("SHA256")

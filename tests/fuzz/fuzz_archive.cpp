@@ -1,6 +1,6 @@
-// An archive as an old upload site may hold it: any bytes at all, read by the archive
-// layer (libarchive behind the disk room's rules) as -C reads a ZIP, 7z, RAR, LHA, tar or
-// ISO 9660.
+// An archive as an old upload site may hold it: any bytes at all, read as -C reads them:
+// a ZIP by the disk room's own ZIP reading, a 7z, RAR, LHA, tar or ISO 9660 by the
+// archive layer (libarchive), both behind the disk room's rules.
 //
 // Input: the archive's bytes.
 //
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "disk/zip_disk.h"
 #include "disk_source/archive_disk.h"
 #include "fuzz_support.h"
 
@@ -59,7 +60,10 @@ void readMember(DiskFileSystem& files, const DiskEntry& e) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace intro;
-  Result<DiskContents> opened = readArchiveInMemory(std::span(data, size));
+  const std::span<const std::uint8_t> bytes(data, size);
+  auto file = std::make_shared<SpanImageBytes>(bytes);
+  Result<DiskContents> opened =
+      looksLikeZip(*file) ? readZipDisk(file) : readArchiveInMemory(bytes);
   if (!opened) {
     FUZZ_CHECK(!opened.failure().what.empty(), "a refusal says why");
     return 0;

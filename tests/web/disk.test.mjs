@@ -1,5 +1,7 @@
 // Disks on the page: a floppy image, a ZIP of the disk's files, and a ZIP of its image
-// (.imz), made by mkfs.fat, mtools and zip, linked with ?disk= or dropped on the screen,
+// (.imz), made by mkfs.fat, mtools and zip (and shrunk, reduced and imploded by the tests'
+// own compressors, which no tool writes; Deflate64 by 7z where it is there), linked with
+// ?disk= or dropped on the screen,
 // end on the canvas the native .png shows for the same disk as a directory, pixel for
 // pixel; the disk's listing is shown as text, and a broken chain ends in error 72 with
 // its reason.
@@ -9,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  DISK, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences, serve,
+  DISK, INTRO, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences, serve,
   SITE, tempDir, waitForEnd,
 } from './support.mjs';
 
@@ -17,6 +19,9 @@ let server;
 let chromium;
 let files;
 let work;
+// The tests' own PKZIP 1 compressors (tests/disk/write_pkzip1_fixtures.cpp).
+const PKZIP1_WRITER = process.env.PKZIP1_WRITER
+  ?? path.join(path.dirname(INTRO ?? ''), 'tests', 'write_pkzip1_fixtures');
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
 const missing = [...missingTools];
@@ -36,6 +41,15 @@ before(async () => {
   work = tempDir('intro-web-disks-');
   run('zip', '-q', '-X', '-j', path.join(work, 'issue.zip'), path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'));
   const extra = { '/tests/disk/issue.zip': path.join(work, 'issue.zip') };
+  const both = [path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC')];
+  for (const variant of ['shrunk', 'reduced-3', 'imploded-8k-3']) {
+    run(PKZIP1_WRITER, '--zip', path.join(work, `${variant}.zip`), variant, ...both);
+    extra[`/tests/disk/${variant}.zip`] = path.join(work, `${variant}.zip`);
+  }
+  if (have('7z')) {
+    run('7z', 'a', '-tzip', '-mm=Deflate64', '-bd', '-y', path.join(work, 'deflate64.zip'), ...both);
+    extra['/tests/disk/deflate64.zip'] = path.join(work, 'deflate64.zip');
+  }
   // The images only where the site reads them: a sanitized build's demo module is larger
   // than a floppy.
   if (readsDisks) {
@@ -43,11 +57,12 @@ before(async () => {
     run('mkfs.fat', '-C', '-n', 'KORMB7', image, '1440');
     run('mcopy', '-i', image, path.join(files, 'R2.ASC'), path.join(files, 'MAIN.TBC'), '::/');
     run('zip', '-q', '-X', '-j', path.join(work, 'issue.imz'), image);
+    run(PKZIP1_WRITER, '--zip', path.join(work, 'imploded.imz'), 'imploded-8k-3', image);
     // R2.ASC's chain made to loop back on its first cluster (the FAT entry of cluster 2).
     const broken = Buffer.from(fs.readFileSync(image));
     for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
     fs.writeFileSync(path.join(work, 'broken.img'), broken);
-    for (const name of ['issue.img', 'issue.imz', 'broken.img']) {
+    for (const name of ['issue.img', 'issue.imz', 'imploded.imz', 'broken.img']) {
       extra[`/tests/disk/${name}`] = path.join(work, name);
     }
   }
@@ -67,9 +82,13 @@ async function assertNative(page) {
   assert.equal(differences.count, 0, `pixels differ at ${differences.first.join(' ')}`);
 }
 
-for (const [name, kind] of [['issue.img', 'FAT12 1.44M, BPB as found'], ['issue.zip', 'ZIP'],
-  ['issue.imz', 'FAT12 1.44M, BPB as found, in ZIP']]) {
-  test(`?disk= plays ${name}`, { skip: missing.length ? `missing ${missing}` : false }, async () => {
+const IMAGE_IN_ZIP = 'FAT12 1.44M, BPB as found, in ZIP';
+for (const [name, kind, method] of [['issue.img', 'FAT12 1.44M, BPB as found'],
+  ['issue.zip', 'ZIP', 'deflated'], ['issue.imz', IMAGE_IN_ZIP], ['shrunk.zip', 'ZIP', 'shrunk'],
+  ['reduced-3.zip', 'ZIP', 'reduced (factor 3)'], ['imploded-8k-3.zip', 'ZIP', 'imploded (8K, 3 trees)'],
+  ['imploded.imz', IMAGE_IN_ZIP], ['deflate64.zip', 'ZIP', 'Deflate64']]) {
+  const skip = missing.length ? `missing ${missing}` : name === 'deflate64.zip' && !have('7z') && 'missing 7z';
+  test(`?disk= plays ${name}`, { skip }, async () => {
     const { page, problems } = await openPage(chromium.browser);
     try {
       await page.goto(`${server.url}?disk=tests/disk/${name}`);
@@ -78,7 +97,7 @@ for (const [name, kind] of [['issue.img', 'FAT12 1.44M, BPB as found'], ['issue.
       await assertNative(page);
       const listing = await page.$eval('#disk-listing', (e) => e.textContent);
       assert.match(listing, new RegExp(`kind: +${kind.replace(/[.()]/g, '\\$&')}\n`));
-      assert.match(listing, /\/R2\.ASC\n/);
+      assert.ok(listing.includes(`/R2.ASC${method ? `  ${method}` : ''}\n`), listing);
       const note = await page.$eval('#module-note', (e) => e.textContent);
       assert.match(note, /MAIN\.TBC on this disk passed every check/);
       assert.deepEqual(problems, []);
