@@ -9,8 +9,8 @@
 //   - past that, an unlinked temporary file (O_TMPFILE) in the first of $TMPDIR, /tmp and
 //     /var/tmp that lies on a disk (not tmpfs or ramfs), and for the code that allows
 //     programs to start from it (not mounted noexec), reopened read-only when finished;
-//     where there is none, a memory file after all, which the memory the kernel reports
-//     available already bounds (error 7 at the module's header);
+//     where there is none, a memory file after all, of the part's size (error 7 where
+//     the kernel has no more);
 //   - either way a run of zeros from an archive or an image is left a hole, which takes
 //     neither memory nor disk.
 //
