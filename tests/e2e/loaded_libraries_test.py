@@ -116,6 +116,9 @@ class LoadedLibrariesTest(unittest.TestCase):
              ("ARCHIVES", "SHA256")),
         ]
         for name, command, loads, never in cases:
+            # A case that reads an archive plays only where the build reads archives.
+            if "ARCHIVES" in loads and not skips.cases_need_part(self, "ARCHIVES"):
+                continue
             with self.subTest(name):
                 try:
                     argv = command()
