@@ -40,11 +40,14 @@ class LoadedLibrariesTest(unittest.TestCase):
         cls.addClassCleanup(cls.disk.close)
         cls.files = os.path.join(cls.disk.dir, "files")
         os.mkdir(cls.files)
-        for name in ("R2.ASC", "MAIN.TBC"):
-            with open(os.path.join(harness.DISK, name), "rb") as f:
-                data = f.read()
-            with open(os.path.join(cls.files, name), "wb") as f:
-                f.write(data)
+        shutil.copy(os.path.join(harness.DISK, "R2.ASC"), cls.files)
+        # A module of a few bytes, so that every disk fits on a floppy whatever the build
+        # (a sanitized one's demo module does not).
+        script = os.path.join(cls.disk.dir, "module.sh")
+        with open(script, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        harness.run_tool("pack", "--code", script, "-o", os.path.join(cls.files, "MAIN.TBC"),
+                         check=True)
 
     def zip_disk(self):
         skips.need_tools(self, "zip", "zip")
