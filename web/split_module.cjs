@@ -3,33 +3,20 @@
 // program: the disk part shares the first part's memory, table and functions, so a disk
 // is read lazily by the same code as natively, a fault met when the intro reaches it.
 //
-// The functions split out are those defined only by the disk room's objects (OBJECTS
-// after --disk); one that any other object also defines (a template both use) stays.
-// Nothing on the article path can reach a disk function without a disk, which only the
-// disk part's exports make; were one called before the disk part is loaded, its
-// placeholder throws with the reason.
+// What is split out is what the page's article path cannot reach: every function that
+// no export but the disk exports (DISK_EXPORT...) reaches by direct calls, counting
+// every function in the table, or otherwise named, as reachable from anywhere. So no
+// call of the article path can land in the disk part; were one to, its placeholder
+// throws with the reason rather than run anything.
 //
-//   node split_module.cjs NM WASM_SPLIT WASM_OPT WASM_DIS IN.wasm OUT.wasm OUT-disk.wasm
-//        --disk OBJECT... --other OBJECT...
+//   node split_module.cjs WASM_SPLIT WASM_OPT WASM_DIS IN.wasm OUT.wasm OUT-disk.wasm
+//        DISK_EXPORT...
 'use strict';
 
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 
-const [nm, wasmSplit, wasmOpt, wasmDis, input, primary, secondary, ...rest] = process.argv.slice(2);
-const disk = rest.slice(rest.indexOf('--disk') + 1, rest.indexOf('--other'));
-const other = rest.slice(rest.indexOf('--other') + 1);
-
-// The functions an object file defines, demangled as the module's name section names them.
-function defined(objects) {
-  const out = execFileSync(nm, ['-C', '--defined-only', ...objects], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  const names = new Set();
-  for (const line of out.split('\n')) {
-    const m = /^[0-9a-f]+ [TtWw] (.*)$/.exec(line);
-    if (m) names.add(m[1]);
-  }
-  return names;
-}
+const [wasmSplit, wasmOpt, wasmDis, input, primary, secondary, ...diskExports] = process.argv.slice(2);
 
 function leb(bytes, at) {
   let value = 0;
@@ -93,56 +80,47 @@ function renamed(bytes) {
   return { names, bytes: Buffer.concat(parts) };
 }
 
-// The disk room's own functions (its static constructors run when the module starts,
-// so they stay), and then every function only they call directly: a library function
-// the disk room alone uses.
-function splitOut(names, isDisk) {
+// The functions the article path cannot reach.
+function splitOut(names, diskExports) {
   const text = execFileSync(wasmDis, ['-all', `${work}.in.wasm`], { encoding: 'utf8', maxBuffer: 1 << 28 });
-  const callers = new Map();
-  const pinned = new Set();
+  const calls = new Map();
+  const roots = new Set();
   let current = null;
   for (const line of text.split('\n')) {
     const func = /^ \(func \$f(\d+)/.exec(line);
     if (func) current = Number(func[1]);
     else if (/^ \(/.test(line)) current = null;
+    const exported = /^ \(export "([^"]*)"/.exec(line);
+    if (exported && diskExports.has(exported[1])) continue;
     const body = func ? line.slice(func[0].length) : line;
     // A function named anywhere but in a direct call (the table, an export, ref.func)
     // may be called from anywhere.
     for (const m of body.matchAll(/(\(call )?\$f(\d+)/g)) {
       const callee = Number(m[2]);
-      if (!m[1] || current === null) {
-        pinned.add(callee);
-      } else {
-        if (!callers.has(callee)) callers.set(callee, new Set());
-        callers.get(callee).add(current);
-      }
+      if (!m[1] || current === null) roots.add(callee);
+      else calls.set(current, (calls.get(current) ?? new Set()).add(callee));
     }
   }
-  const split = new Set([...names].filter(([, n]) => isDisk(n) && !n.startsWith('_GLOBAL__sub_I_')).map(([i]) => i));
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [callee, from] of callers) {
-      if (split.has(callee) || pinned.has(callee)) continue;
-      if ([...from].every((f) => split.has(f))) {
-        split.add(callee);
-        grew = true;
-      }
-    }
+  const kept = new Set();
+  const pending = [...roots];
+  while (pending.length) {
+    const f = pending.pop();
+    if (kept.has(f)) continue;
+    kept.add(f);
+    pending.push(...(calls.get(f) ?? []));
   }
-  return split;
+  return new Set([...names.keys()].filter((i) => !kept.has(i)));
 }
 
 const { names, bytes } = renamed(fs.readFileSync(input));
 if (!names.size) throw new Error(`${input} has no function names: link it with --profiling-funcs`);
-const diskNames = defined(disk);
-const otherNames = defined(other);
 const work = `${primary}.split`;
 fs.writeFileSync(`${work}.in.wasm`, bytes);
-const split = [...splitOut(names, (name) => diskNames.has(name) && !otherNames.has(name))].map((i) => `f${i}`);
+const split = [...splitOut(names, new Set(diskExports))].map((i) => `f${i}`);
 fs.writeFileSync(`${work}.list`, `${split.join('\n')}\n`);
 execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@${work}.list`,
   '-o1', `${work}.1.wasm`, '-o2', `${work}.2.wasm`, '--export-prefix=%',
-  '--import-namespace=i', '--placeholder-namespace=p'], { stdio: 'inherit' });
+  '--import-namespace=i', '--placeholder-namespace=p', ...(process.env.SPLIT_MAP ? ['--placeholdermap'] : [])], { stdio: 'inherit' });
 for (const [from, to] of [[`${work}.1.wasm`, primary], [`${work}.2.wasm`, secondary]]) {
   execFileSync(wasmOpt, ['-all', '--strip-debug', '--strip-producers', from, '-o', to], { stdio: 'inherit' });
 }
