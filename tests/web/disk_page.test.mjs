@@ -1,8 +1,8 @@
 // The page's disks as an archive's operator meets them: the article path fetches neither
 // the module's disk part nor the sample when the address names another file; a disk's
 // listing carries the file's SHA-256, also where the browser has no crypto.subtle; a
-// gzip-compressed image plays; after a dropped file the address no longer names the
-// ?disk= the page was opened with; a refused ?disk= leaves the sample for Replay.
+// gzip-compressed image plays; a dropped image plays, and the address then no longer
+// names the ?disk= the page was opened with; a refused ?disk= leaves the sample for Replay.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { spawnSync } from 'node:child_process';
@@ -94,24 +94,28 @@ test("the listing gives the file's SHA-256, with or without crypto.subtle, also 
   }
 });
 
-test('after a dropped file the address no longer names the ?disk= it was opened with', { skip }, async () => {
-  const { page, end } = await load('?disk=disks/issue.img');
-  try {
-    assert.equal(end.state, 'done', end.status);
-    assert.match(await page.evaluate(() => location.search), /disk=disks%2Fissue\.img|disk=disks\/issue\.img/);
-    await page.evaluate((data) => {
-      const transfer = new DataTransfer();
-      transfer.items.add(new File([new Uint8Array(data)], 'dropped.img'));
-      document.body.dataset.state = 'dropping';
-      document.getElementById('screen').dispatchEvent(
-        new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-    }, [...fs.readFileSync(path.join(work, 'issue.img'))]);
-    const dropped = await waitForEnd(page);
-    assert.equal(dropped.state, 'done', dropped.status);
-    assert.match(dropped.status, /^dropped\.img: /);
-    assert.doesNotMatch(await page.evaluate(() => location.search), /disk=|article=/);
-  } finally {
-    await page.close();
+// After the sample, the image is larger than the module's memory has room for: the
+// page's copy into it must survive the memory's growth.
+test('a dropped image plays after the sample or a ?disk=, and the address then names neither', { skip }, async () => {
+  for (const address of ['', '?disk=disks/issue.img']) {
+    const { page, end, problems } = await load(address);
+    try {
+      assert.equal(end.state, 'done', end.status);
+      await page.evaluate((data) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([new Uint8Array(data)], 'dropped.img'));
+        document.body.dataset.state = 'dropping';
+        document.getElementById('screen').dispatchEvent(
+          new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, [...fs.readFileSync(path.join(work, 'issue.img'))]);
+      const dropped = await waitForEnd(page);
+      assert.equal(dropped.state, 'done', `${address}: ${dropped.status}`);
+      assert.match(dropped.status, /^dropped\.img: /);
+      assert.doesNotMatch(await page.evaluate(() => location.search), /disk=|article=/);
+      assert.deepEqual(problems, []);
+    } finally {
+      await page.close();
+    }
   }
 });
 

@@ -21,7 +21,9 @@ async function fetchBytes(url) {
 // The parts one after the other in the module's input buffer; their lengths.
 export function put(...parts) {
   const total = parts.reduce((n, p) => n + p.length, 0);
-  const memory = new Uint8Array(wasm.memory.buffer, wasm.intro_input(total), total);
+  // The buffer is made first: making it may grow the memory, which detaches its old view.
+  const at = wasm.intro_input(total);
+  const memory = new Uint8Array(wasm.memory.buffer, at, total);
   let offset = 0;
   for (const p of parts) {
     memory.set(p, offset);
