@@ -120,7 +120,7 @@ const split = [...splitOut(names, new Set(diskExports))].map((i) => `f${i}`);
 fs.writeFileSync(`${work}.list`, `${split.join('\n')}\n`);
 execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@${work}.list`,
   '-o1', `${work}.1.wasm`, '-o2', `${work}.2.wasm`, '--export-prefix=%',
-  '--import-namespace=i', '--placeholder-namespace=p', ...(process.env.SPLIT_MAP ? ['--placeholdermap'] : [])], { stdio: 'inherit' });
+  '--import-namespace=i', '--placeholder-namespace=p'], { stdio: 'inherit' });
 for (const [from, to] of [[`${work}.1.wasm`, primary], [`${work}.2.wasm`, secondary]]) {
   execFileSync(wasmOpt, ['-all', '--strip-debug', '--strip-producers', from, '-o', to], { stdio: 'inherit' });
 }
