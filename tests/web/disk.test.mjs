@@ -25,7 +25,7 @@ const PKZIP1_WRITER = process.env.PKZIP1_WRITER
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
 const missing = [...missingTools];
-// The site holds disks only when built with INTRO_WEB_DISKS (cmake --preset web -DINTRO_WEB_DISKS=ON).
+// The site holds disks unless built with INTRO_WEB_DISKS off (its module then has no disk exports).
 const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
 const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
 if (!readsDisks) missing.push('a site built with INTRO_WEB_DISKS');
@@ -151,6 +151,8 @@ test('a site built for articles only refuses a disk in words', {
     const end = await waitForEnd(page);
     assert.equal(end.state, 'error');
     assert.match(end.status, /issue\.zip cannot be played: this site was built to play articles only$/);
+    // Refused before anything is fetched.
+    assert.ok(!server.requests.includes('/tests/disk/issue.zip'));
   } finally {
     await page.close();
   }
