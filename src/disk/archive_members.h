@@ -10,8 +10,11 @@
 // for them. A member the reader cannot give the bytes of (encrypted, a method it does not
 // read), a link or a device is listed with its reason and opens as access denied (DOS 5);
 // a failure while its bytes are read is a data error (critical 4) whose reason is told.
-// An archive that holds no R2.ASC and exactly one file of at most kMaxArchivedImage
-// bytes that is a FAT volume is played as that image.
+// An archive that holds no R2.ASC and one disk image (a FAT volume of at most
+// kMaxArchivedImage bytes, an ImageDisk or TeleDisk image), with nothing beside it but
+// text-only members (a FILE_ID.DIZ, an .NFO), is played as that image; one of several
+// images is played where the user names its member (playDisk). Its listing gives each
+// image's SHA-256.
 
 #include <cstdint>
 #include <functional>
@@ -69,7 +72,11 @@ class ArchiveMembers {
 
  private:
   Result<void> addDirectories(const std::string& directory);
-  Result<std::optional<DiskContents>> oneImage(const std::string& format);
+  struct ImageSet {
+    std::vector<DiskSummary::HeldImage> held;
+    std::optional<DiskContents> first;
+  };
+  Result<std::optional<ImageSet>> images(const std::string& format);
 
   std::vector<Member> members_;                // in the archive's order, implied ones before
   std::map<std::string, std::size_t> byPath_;  // upper-case path to its place in members_

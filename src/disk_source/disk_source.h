@@ -27,8 +27,9 @@ class OpenedDisk final : public FileSystem {
  public:
   // The disk of -C (`given`), or the current directory where there is none. A refusal
   // of the directory -C names on a disk (it holds no such directory, or several hold the
-  // article) is a usage error.
-  static Result<std::unique_ptr<OpenedDisk>> open(const std::optional<std::string>& given);
+  // article) is a usage error; a disk opened to be listed is never refused for several.
+  static Result<std::unique_ptr<OpenedDisk>> open(const std::optional<std::string>& given,
+                                                  DiskUse use = DiskUse::play);
 
   OpenResult openForReading(std::string_view name) override;
 

@@ -109,7 +109,8 @@ TEST(OpenedDisk, WhatIsNoDiskIsRefusedWithItsKind) {
     std::string given;
     std::string refusal;
   } cases[] = {
-      {missing, "cannot enter directory " + missing + ": No such file or directory"},
+      // A mistyped name, of a directory or an image alike.
+      {missing, "cannot play " + missing + ": it does not exist"},
       {(dir.path / "fifo").string(), "cannot play " + (dir.path / "fifo").string() +
                                          ": it is no directory, disk image or archive"},
       {(dir.path / "notes.txt").string(),
