@@ -20,6 +20,8 @@ let work;
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
 const missing = [...missingTools];
+// ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
+const haveDsktrans = have('dsktrans');
 // The site holds disks only when built with INTRO_WEB_DISKS (cmake --preset web -DINTRO_WEB_DISKS=ON).
 const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
 const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
@@ -47,7 +49,11 @@ before(async () => {
     const broken = Buffer.from(fs.readFileSync(image));
     for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
     fs.writeFileSync(path.join(work, 'broken.img'), broken);
-    for (const name of ['issue.img', 'issue.imz', 'broken.img']) {
+    if (haveDsktrans) {
+      run('dsktrans', '-itype', 'raw', '-otype', 'imd', image, path.join(work, 'issue.imd'));
+      run('dsktrans', '-itype', 'raw', '-otype', 'tele', image, path.join(work, 'issue.td0'));
+    }
+    for (const name of ['issue.img', 'issue.imz', 'broken.img', ...(haveDsktrans ? ['issue.imd', 'issue.td0'] : [])]) {
       extra[`/tests/disk/${name}`] = path.join(work, name);
     }
   }
@@ -67,8 +73,10 @@ async function assertNative(page) {
   assert.equal(differences.count, 0, `pixels differ at ${differences.first.join(' ')}`);
 }
 
+const sectorImages = haveDsktrans ? [['issue.imd', 'ImageDisk 1.44M: FAT12 1.44M, BPB as found'],
+  ['issue.td0', 'TeleDisk 1.44M: FAT12 1.44M, BPB as found']] : [];
 for (const [name, kind] of [['issue.img', 'FAT12 1.44M, BPB as found'], ['issue.zip', 'ZIP'],
-  ['issue.imz', 'FAT12 1.44M, BPB as found, in ZIP']]) {
+  ['issue.imz', 'FAT12 1.44M, BPB as found, in ZIP'], ...sectorImages]) {
   test(`?disk= plays ${name}`, { skip: missing.length ? `missing ${missing}` : false }, async () => {
     const { page, problems } = await openPage(chromium.browser);
     try {

@@ -46,6 +46,18 @@ std::string pageProblem(int problem) {
   }
 }
 
+// The contents of an image the page holds whole: an ImageDisk or TeleDisk image by its
+// first bytes (which copies what it needs), else a FAT volume read from `held`.
+Result<DiskContents> heldImage(std::shared_ptr<std::vector<std::uint8_t>> held) {
+  Result<std::optional<DiskContents>> sectors = sectorImageContents(*held);
+  if (!sectors) return sectors.failure();
+  if (*sectors) return std::move(**sectors);
+  auto bytes = std::make_unique<SpanImageBytes>(*held);
+  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
+  if (!volume) return volume.failure();
+  return imageContents(std::move(bytes), std::move(*volume), {}, std::move(held));
+}
+
 int play(Result<DiskContents> contents, const std::string& name) {
   if (!contents) {
     disk.text = contents.failure().what;
@@ -116,22 +128,16 @@ int intro_disk_use_members(std::uint32_t size) {
   return play(std::move(members).contents("ZIP"), name);
 }
 
-// The input is a name (nameSize bytes), then the bytes of a floppy image. 0 when it is no
-// FAT volume.
+// The input is a name (nameSize bytes), then the bytes of a floppy image (raw, ImageDisk
+// or TeleDisk). 0 when it is none (intro_disk_text says why).
 int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
   const std::span<const std::uint8_t> in = pageInput();
   if (nameSize > in.size() || size > in.size() - nameSize) return 0;
   const std::string name =
       printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
-  auto held = std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
-                                                          in.begin() + nameSize + size);
-  auto bytes = std::make_unique<SpanImageBytes>(*held);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
-  if (!volume) {
-    disk.text = volume.failure().what;
-    return 0;
-  }
-  return play(imageContents(std::move(bytes), std::move(*volume), {}, held), name);
+  return play(heldImage(std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
+                                                                    in.begin() + nameSize + size)),
+              name);
 }
 
 // The listing of the disk in use, or why it cannot be played.
