@@ -38,6 +38,9 @@ class OpenedDisk final : public FileSystem {
   // Where the files are, as the messages name it: the current directory's absolute path
   // (or "."), or "issue.img:/KORMB7".
   std::string where() const;
+  // The disk that is one file as the messages name it ("issue.img", "set.zip:/DISK2.IMG"),
+  // "" for a directory.
+  std::string diskName() const { return disk_ ? disk_->summary.path : std::string(); }
   // --list: what the disk holds, with the SHA-256 of the file as given where it is one,
   // as lines of text.
   std::string listing() const;

@@ -222,7 +222,7 @@ class SameScreenTest(DiskFixture):
         sh("mcopy", "-o", "-i", path, lf, "::/R2.ASC")
         result, _, _, _ = self.play(path, handover=False)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(b"intro: R2.ASC: LF line ends", result.stderr)
+        self.assertIn(b"intro: R2.ASC in " + path.encode() + b": LF line ends", result.stderr)
 
 
 class ListTest(DiskFixture):
@@ -350,6 +350,12 @@ class BadDiskTest(DiskFixture):
                 f.seek(fat + 3)
                 f.write(bytes([0x02, 0xF0]))
         cases.append(("looping chain", loop, b"Error 72  at pgm-ctr", b"loops back to cluster 2"))
+        # The directory to name is one on the image.
+        bare = self.path("bare.img")
+        sh("mkfs.fat", "-C", bare, "720")
+        cases.append(("no article", bare, b"Error 53  at pgm-ctr",
+                      b"was not found in " + bare.encode() + b"; run the intro in the magazine's "
+                      b"directory or give -C " + bare.encode() + b":/DIR"))
         if not skips.cases_need_part(self, "ARCHIVES"):
             return cases
         cases.append(("climbing name", self.zip_of("climb.zip", [("../R2.ASC", self.article())]),
