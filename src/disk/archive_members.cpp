@@ -176,19 +176,6 @@ Result<std::optional<Held>> readMember(const Member& m, std::uint64_t cap) {
   return std::optional<Held>(std::move(bytes));
 }
 
-// The image in a member's bytes: a sector image, or a FAT volume of at most the largest
-// floppy's size; none when they are neither.
-Result<std::optional<DiskContents>> imageIn(const Held& bytes, const std::string& format) {
-  Result<std::optional<DiskContents>> sectors = sectorImageContents(*bytes, format);
-  if (!sectors || *sectors) return sectors;
-  if (bytes->size() > kMaxArchivedImage) return std::optional<DiskContents>();
-  auto image = std::make_unique<SpanImageBytes>(*bytes);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image);
-  if (!volume) return std::optional<DiskContents>();
-  return std::optional<DiskContents>(
-      imageContents(std::move(image), std::move(*volume), format, bytes));
-}
-
 // Text and nothing else: the line ends, tabs, form feeds, the end-of-file mark and the
 // escapes of ANSI art, and any byte of code page 437's letters and lines.
 bool isTextOnly(const std::vector<std::uint8_t>& bytes) {
@@ -208,7 +195,7 @@ Result<DiskContents> memberImage(const MemberTable& table, const std::string& pa
   Result<std::optional<Held>> bytes = readMember(m, kMaxSectorImageFile);
   if (!bytes) return bytes.failure();
   if (!*bytes) return Failure{m.entry.name + ": it is larger than any floppy image"};
-  Result<std::optional<DiskContents>> image = imageIn(**bytes, format);
+  Result<std::optional<DiskContents>> image = heldImageContents(**bytes, format);
   if (!image) return Failure{m.entry.name + ": " + image.failure().what};
   if (!*image) return Failure{m.entry.name + ": it is no disk image the intro reads"};
   return std::move(**image);
@@ -237,7 +224,7 @@ Result<std::optional<ArchiveMembers::ImageSet>> ArchiveMembers::images(const std
       return files.size() == 1 ? Result<std::optional<ImageSet>>(bytes.failure())
                                : std::optional<ImageSet>();
     if (!*bytes) return std::optional<ImageSet>();
-    Result<std::optional<DiskContents>> image = imageIn(**bytes, format);
+    Result<std::optional<DiskContents>> image = heldImageContents(**bytes, format);
     if (!image) {
       if (files.size() == 1) return Failure{m->entry.name + ": " + image.failure().what};
       return std::optional<ImageSet>();
@@ -254,7 +241,19 @@ Result<std::optional<ArchiveMembers::ImageSet>> ArchiveMembers::images(const std
   return std::optional<ImageSet>(std::move(set));
 }
 
-Result<DiskContents> ArchiveMembers::contents(const std::string& format) && {
+std::string isoVolumeLabel(std::span<const std::uint8_t> descriptor) {
+  constexpr std::string_view kStandard = "CD001";
+  if (descriptor.size() < 72 || descriptor[0] != 1 ||
+      !std::equal(kStandard.begin(), kStandard.end(), descriptor.begin() + 1)) {
+    return {};
+  }
+  std::string label(descriptor.begin() + 40, descriptor.begin() + 72);
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+  return label;
+}
+
+Result<DiskContents> ArchiveMembers::contents(const std::string& format,
+                                              const std::string& label) && {
   Result<std::optional<ImageSet>> set = images(format);
   if (!set) return set.failure();
   if (*set && (*set)->held.size() == 1) {
@@ -267,6 +266,7 @@ Result<DiskContents> ArchiveMembers::contents(const std::string& format) && {
   table->byPath = std::move(byPath_);
   DiskContents contents;
   contents.summary.kind = format;
+  contents.summary.label = label;
   for (const Member& m : table->members) contents.summary.entries.push_back(m.entry);
   contents.directory = [table](const std::string& path) {
     return std::make_unique<MemberDirectory>(table, path);

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@
 namespace intro {
 
 // The largest floppy is 2.88M; an archived image larger than this is no floppy.
-inline constexpr std::uint64_t kMaxArchivedImage = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMaxArchivedImage = kMaxHeldImage;
 // More members than a 2.88M floppy of empty files could hold many times over: the list of
 // an archive that claims millions would cost memory of its own size.
 inline constexpr std::size_t kMaxArchiveMembers = 65536;
@@ -55,15 +56,20 @@ struct ArchiveMember {
   MemberOpener open;  // for a file without a problem
 };
 
+// An ISO 9660 volume's identifier from its primary volume descriptor (the 2048 bytes at
+// 32768), its padding trimmed; "" where the bytes are no such descriptor or it has none.
+std::string isoVolumeLabel(std::span<const std::uint8_t> descriptor);
+
 class ArchiveMembers {
  public:
   // The member, or why the archive cannot be played. A name that comes to nothing
   // ("./", the archive's own root) is passed over.
   Result<void> add(ArchiveMember member);
 
-  // The disk, after the last member; `format` names the archive's kind ("ZIP", "7-Zip").
-  // A failure is the one image's fault, told as "NAME: reason".
-  Result<DiskContents> contents(const std::string& format) &&;
+  // The disk, after the last member; `format` names the archive's kind ("ZIP", "7-Zip"),
+  // `label` is its own (an ISO 9660 volume's identifier) or "". A failure is the one
+  // image's fault, told as "NAME: reason".
+  Result<DiskContents> contents(const std::string& format, const std::string& label = {}) &&;
 
   struct Member {
     DiskEntry entry;

@@ -80,6 +80,19 @@ Result<std::optional<DiskContents>> sectorImageContents(std::span<const std::uin
   return std::optional<DiskContents>(std::move(contents));
 }
 
+Result<std::optional<DiskContents>> heldImageContents(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string_view container) {
+  Result<std::optional<DiskContents>> sectors = sectorImageContents(*bytes, container);
+  if (!sectors || *sectors) return sectors;
+  if (bytes->size() > kMaxHeldImage) return std::optional<DiskContents>();
+  auto image = std::make_unique<SpanImageBytes>(*bytes);
+  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image);
+  if (!volume) return std::optional<DiskContents>();
+  return std::optional<DiskContents>(
+      imageContents(std::move(image), std::move(*volume), container,
+                    std::const_pointer_cast<std::vector<std::uint8_t>>(std::move(bytes))));
+}
+
 namespace {
 
 // Of an archive of images, the one `wanted` starts with: the contents become that image's

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disk/disk_file_system.h"
 #include "disk/disk_listing.h"
@@ -53,6 +54,15 @@ inline constexpr std::uint64_t kMaxSectorImageFile = std::uint64_t{16} << 20;
 // condition are the image's own.
 Result<std::optional<DiskContents>> sectorImageContents(std::span<const std::uint8_t> file,
                                                         std::string_view container = {});
+
+// The largest floppy is 2.88M; an image held whole that is larger is no floppy.
+inline constexpr std::uint64_t kMaxHeldImage = std::uint64_t{4} << 20;
+
+// The disk of an image held whole (an archive's member, a decompressed file, the page's
+// bytes): a sector image, else a FAT volume of at most kMaxHeldImage bytes read from
+// `bytes`, which the contents keep; none when the bytes are neither.
+Result<std::optional<DiskContents>> heldImageContents(
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string_view container = {});
 
 // A disk as it is played, or only listed.
 enum class DiskUse { play, list };

@@ -27,6 +27,10 @@ bool looksLikeArchive(const std::string& path) {
          starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
 }
 
+Result<std::optional<Decompressed>> decompressedFile(const std::string&, std::uint64_t) {
+  return std::optional<Decompressed>();
+}
+
 Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t>) {
   return readArchive({});
 }

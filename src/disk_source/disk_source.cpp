@@ -84,6 +84,22 @@ Result<std::optional<DiskContents>> sectorImageOf(ImageBytes& file) {
   return sectorImageContents(whole);
 }
 
+// A floppy image compressed whole (.img.gz, .imd.xz), found by its content; none for a
+// file that is not compressed or holds no image.
+Result<std::optional<DiskContents>> compressedImageOf(const std::string& path) {
+  Result<std::optional<Decompressed>> file = decompressedFile(path, kMaxSectorImageFile);
+  if (!file) return file.failure();
+  if (!*file) return std::optional<DiskContents>();
+  Result<std::optional<DiskContents>> image = heldImageContents(
+      std::make_shared<const std::vector<std::uint8_t>>(std::move((*file)->bytes)),
+      (*file)->compressor);
+  if (image && !*image) {
+    return Failure{"it is compressed with " + (*file)->compressor +
+                   ", and what it holds is no disk image the intro reads"};
+  }
+  return image;
+}
+
 // What the file at `path` holds as a disk. A FAT volume, by its parameter block or by a
 // floppy's size and the media byte of its first FAT, comes before any archive format: an
 // image whose first sector is all zeros would read as an empty tar.
@@ -101,6 +117,9 @@ Result<DiskContents> contentsOf(const std::string& path, const struct stat& st) 
   Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
   if (volume) return imageContents(std::move(bytes), std::move(*volume));
   if (looksLikeArchive(path)) return readArchive(path);
+  Result<std::optional<DiskContents>> compressed = compressedImageOf(path);
+  if (!compressed) return compressed.failure();
+  if (*compressed) return std::move(**compressed);
   return Failure{"it is no directory, archive or disk image the intro reads (" +
                  volume.failure().what + ")"};
 }

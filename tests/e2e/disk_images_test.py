@@ -137,6 +137,12 @@ class SameScreenTest(DiskFixture):
             f.write(bytes(512))
         disks["image whose first sector is zeros"] = zeros
         if skips.cases_need_part(self, "ARCHIVES"):
+            # Compressed whole, as a site serves an image: found by content, not ending.
+            for compressor, ending in (("gzip", "gz"), ("xz", "xz")):
+                packed = self.path(f"issue-{ending}.bin")
+                with open(packed, "wb") as f:
+                    subprocess.run([compressor, "-c", disks["image"]], stdout=f, check=True)
+                disks[f"{compressor}-compressed image"] = packed
             disks.update(self.archives(disks["image"]))
         # The endings say nothing: the content does.
         renamed = self.path("issue.dat")
@@ -294,6 +300,22 @@ class ListTest(DiskFixture):
         empty = self.path("empty.img")
         sh("mkfs.fat", "-C", empty, "720")
         self.assertIn("magazine:  none: no R2.ASC on the disk\n", self.listed(empty))
+
+    def test_list_names_an_archives_compressor_and_an_iso_volumes_identifier(self):
+        skips.need_part(self, "ARCHIVES")
+        sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", cwd=self.files)
+        self.assertIn("kind:      tar (gzip)\n", self.listed(self.path("issue.tar.gz")))
+        skips.need_tools(self, "genisoimage", "genisoimage")
+        sh("genisoimage", "-quiet", "-V", "ISSUE7", "-o", self.path("label.iso"), self.files)
+        out = self.listed(self.path("label.iso"))
+        self.assertIn("kind:      ISO 9660\nlabel:     ISSUE7\n", out)
+
+    def test_a_mistyped_disk_does_not_exist(self):
+        missing = self.path("nosuch.img")
+        result = subprocess.run([harness.INTRO, "--list", "-C", missing], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"intro: cannot play {missing}: it does not exist\n")
 
     def test_a_set_of_images_is_listed_with_each_digest_and_one_is_named_to_play(self):
         first, second = self.image("one.img", 720), self.image("two.img", 1440, "KORMB7")

@@ -46,18 +46,6 @@ std::string pageProblem(int problem) {
   }
 }
 
-// The contents of an image the page holds whole: an ImageDisk or TeleDisk image by its
-// first bytes (which copies what it needs), else a FAT volume read from `held`.
-Result<DiskContents> heldImage(std::shared_ptr<std::vector<std::uint8_t>> held) {
-  Result<std::optional<DiskContents>> sectors = sectorImageContents(*held);
-  if (!sectors) return sectors.failure();
-  if (*sectors) return std::move(**sectors);
-  auto bytes = std::make_unique<SpanImageBytes>(*held);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
-  if (!volume) return volume.failure();
-  return imageContents(std::move(bytes), std::move(*volume), {}, std::move(held));
-}
-
 int play(Result<DiskContents> contents, const std::string& name) {
   if (!contents) {
     disk.text = contents.failure().what;
