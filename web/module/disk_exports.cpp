@@ -15,7 +15,6 @@
 #include "disk/archive_members.h"
 #include "disk/disk_contents.h"
 #include "disk/disk_listing.h"
-#include "disk/fat_volume.h"
 #include "web/browser_run.h"
 #include "web/disk_page.h"
 #include "web/memory_disk.h"
@@ -123,9 +122,14 @@ int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
   if (nameSize > in.size() || size > in.size() - nameSize) return 0;
   const std::string name =
       printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
-  return play(heldImage(std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
-                                                                    in.begin() + nameSize + size)),
-              name);
+  Result<std::optional<DiskContents>> image =
+      heldImageContents(std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
+                                                                    in.begin() + nameSize + size));
+  if (image && !*image) {
+    disk.text = "it is no disk image the intro reads";  // an article, then
+    return 0;
+  }
+  return play(image ? Result<DiskContents>(std::move(**image)) : image.failure(), name);
 }
 
 // The listing of the disk in use, or why it cannot be played.
