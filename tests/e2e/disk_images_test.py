@@ -318,6 +318,7 @@ class ListTest(DiskFixture):
         self.assertEqual(result.stderr, f"intro: cannot play {missing}: it does not exist\n")
 
     def test_a_set_of_images_is_listed_with_each_digest_and_one_is_named_to_play(self):
+        skips.need_part(self, "ARCHIVES")
         first, second = self.image("one.img", 720), self.image("two.img", 1440, "KORMB7")
         path = self.path("set.zip")
         with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
