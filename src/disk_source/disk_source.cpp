@@ -199,6 +199,7 @@ std::string OpenedDisk::listing() const {
   if (!disk_) {
     DiskSummary summary = directorySummary(".");
     summary.path = given_.value_or(".");
+    if (articleDirectories(summary.entries).empty()) summary.magazine = "none: no R2.ASC here";
     return formatListing(summary);
   }
   DiskSummary summary = disk_->summary;
