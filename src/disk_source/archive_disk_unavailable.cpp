@@ -24,7 +24,16 @@ bool looksLikeArchive(const std::string& path) {
            std::memcmp(head.data() + at, magic, std::strlen(magic)) == 0;
   };
   return isIso || starts("PK\x03\x04") || starts("PK\x05\x06") || starts("7z\xBC\xAF\x27\x1C") ||
-         starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257);
+         starts("Rar!\x1A\x07") || (starts("-lh", 2) && head[6] == '-') || starts("ustar", 257) ||
+         // Compressed whole (a .tar.gz, an .img.xz): what it holds is told only by libarchive.
+         starts("\x1F\x8B") || starts("BZh") ||
+         starts(
+             "\xFD"
+             "7zXZ");
+}
+
+Result<std::optional<Decompressed>> decompressedFile(const std::string&, std::uint64_t) {
+  return std::optional<Decompressed>();
 }
 
 Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t>) {
