@@ -21,6 +21,10 @@ import { FRAME_ANCESTORS, PRELOAD_HEADER, TICKS_PER_SECOND, launch, serve } from
 const BEGIN = '<!-- web:begin -->';
 const END = '<!-- web:end -->';
 const MAX_SITE_BYTES = 150 * 1000;
+// The module's disk part and the page's disk scripts, fetched only when a disk is given;
+// with them the site (the disk path) at most this.
+const DISK_PART = new Set(['intro-disk.wasm', 'intro-disk.js']);
+const MAX_DISK_PATH_BYTES = 200 * 1000;
 // The first picture at most this many times the trivial page's (medians), and on the
 // slow link at most this many milliseconds after navigation start.
 const MAX_FIRST_PICTURE_RATIO = 1.5;
@@ -135,12 +139,16 @@ async function measure() {
 }
 
 function section(files, m) {
-  const total = files.reduce((sum, f) => sum + f.bytes, 0);
-  const gzip = files.reduce((sum, f) => sum + f.gzip, 0);
+  const article = files.filter((f) => !DISK_PART.has(f.name));
+  const total = article.reduce((sum, f) => sum + f.bytes, 0);
+  const gzip = article.reduce((sum, f) => sum + f.gzip, 0);
+  const diskPath = files.reduce((sum, f) => sum + f.bytes, 0);
+  const diskGzip = files.reduce((sum, f) => sum + f.gzip, 0);
   const ok = (flag) => (flag ? 'met' : '**not met**');
   const ratio = median(m.picture) / median(m.trivial);
   const met = {
     size: total <= MAX_SITE_BYTES,
+    disks: diskPath <= MAX_DISK_PATH_BYTES,
     ratio: ratio <= MAX_FIRST_PICTURE_RATIO,
     slow: median(m.slowPicture) <= MAX_SLOW_FIRST_PICTURE_MS,
     loading: m.slowLoading === 2 * slowRuns,
@@ -165,7 +173,8 @@ function section(files, m) {
     '',
     '| Target | Measured | |',
     '|---|---|---|',
-    `| Whole site at most 150 KB uncompressed | ${total} bytes (${gzip} sent gzip-compressed) | ${ok(met.size)} |`,
+    `| The article path at most 150 KB uncompressed (every file but the disk part) | ${total} bytes (${gzip} sent gzip-compressed) | ${ok(met.size)} |`,
+    `| The disk path at most 200 KB uncompressed (the whole site) | ${diskPath} bytes (${diskGzip} sent gzip-compressed) | ${ok(met.disks)} |`,
     `| First picture at most 1.5 times the trivial page's (medians) | ${ms(median(m.picture))} ms against ${ms(median(m.trivial))} ms: ${ratio.toFixed(2)} times | ${ok(met.ratio)} |`,
     `| Slow link: a loading line at the first paint, before the picture | in ${m.slowLoading} of ${2 * slowRuns} loads; first paint ${spread(m.slowFirstPaint)} | ${ok(met.loading)} |`,
     `| Slow link: first picture at most 700 ms after navigation start (median), served with the preload header | ${spread(m.slowPicture)} | ${ok(met.slow)} |`,
@@ -174,7 +183,8 @@ function section(files, m) {
     '| File | Bytes | gzip |',
     '|---|---|---|',
     ...files.map((f) => `| \`${f.name}\` | ${f.bytes} | ${f.gzip}${f.shipped ? '' : ' (not shipped)'} |`),
-    `| total | ${total} | ${gzip} |`,
+    `| total, the article path | ${total} | ${gzip} |`,
+    `| total, the disk path | ${diskPath} | ${diskGzip} |`,
     '',
     '| Figure | Value |',
     '|---|---|',

@@ -58,7 +58,8 @@ int printed(std::string_view text) {
 
 int run(const Options& options) {
   const std::optional<std::string> userDirectory = currentDirectory();
-  const Result<std::unique_ptr<OpenedDisk>> disk = OpenedDisk::open(options.directory);
+  const Result<std::unique_ptr<OpenedDisk>> disk =
+      OpenedDisk::open(options.directory, options.list ? DiskUse::list : DiskUse::play);
   if (!disk) return failed(disk.failure());
   if (options.list) return printed((*disk)->listing());
   if (const auto refusal = startUpRefusal(probeMachine())) {

@@ -7,8 +7,11 @@
 //
 //   node page_scripts.cjs ACORN_DIR classic SOURCE OUT
 //   node page_scripts.cjs ACORN_DIR modules ENTRY OUT [--as NAME FILE]... [--check FILE]...
+//        [--lazy FILE OUT2]
 //
 // --as reads FILE where a module imports ./NAME; --check holds FILE to the limits alone.
+// --lazy ships FILE, which a module loads with import('./NAME'), as OUT2 beside OUT: the
+// modules it shares with ENTRY's stay in OUT, which exports what OUT2 imports of them.
 'use strict';
 
 const fs = require('node:fs');
@@ -83,7 +86,7 @@ function stripped(text, { comments, tokens }) {
 
 // Writes `text` without its comments, once it is sure to be the same program: the same
 // tokens in the same order.
-function ship(file, text, classic) {
+function ship(file, text, classic, into = out) {
   const parsed = parse(file, text, classic);
   const shipped = stripped(text, parsed);
   const shippedTokens = [];
@@ -92,8 +95,8 @@ function ship(file, text, classic) {
   if (shippedTokens.length !== parsed.tokens.length || parsed.tokens.some((t, i) => word(t) !== word(shippedTokens[i]))) {
     fail(file, 1, 'the shipped script would not be the same program');
   }
-  fs.writeFileSync(`${out}.part`, shipped);
-  fs.renameSync(`${out}.part`, out);
+  fs.writeFileSync(`${into}.part`, shipped);
+  fs.renameSync(`${into}.part`, into);
 }
 
 // The names a module declares at its top level, and those it imports.
@@ -151,9 +154,9 @@ function checkScopes(modules) {
 }
 
 // The modules from `entry` on, each after those it imports, as a browser runs them.
-function moduleGraph(entry, aliases) {
+function moduleGraph(entry, aliases, shared = new Map()) {
   const order = [];
-  const seen = new Set();
+  const seen = new Set(shared.keys());
   const visit = (file) => {
     if (seen.has(file)) return;
     seen.add(file);
@@ -169,27 +172,64 @@ function moduleGraph(entry, aliases) {
   return order;
 }
 
-// The module's text without its imports and with its exports declared plainly.
-function hoisted(module) {
-  const cuts = [];
+// The module's text without its imports and with its exports declared plainly; a
+// dynamic import of the lazy entry names the file it ships as.
+function hoisted(module, lazy) {
+  const edits = [];
   for (const node of module.ast.body) {
-    if (node.type === 'ImportDeclaration') cuts.push([node.start, node.end]);
-    if (node.type === 'ExportNamedDeclaration') cuts.push([node.start, node.declaration.start]);
+    if (node.type === 'ImportDeclaration') edits.push([node.start, node.end, '']);
+    if (node.type === 'ExportNamedDeclaration') edits.push([node.start, node.declaration.start, '']);
   }
+  walk.full(module.ast, (node) => {
+    if (node.type === 'ImportExpression' && lazy && node.source.value === `./${path.basename(lazy.file)}`) {
+      edits.push([node.source.start, node.source.end, `'./${path.basename(lazy.out)}'`]);
+    }
+  });
   let text = module.text;
-  for (const [start, end] of cuts.reverse()) text = text.slice(0, start) + text.slice(end).replace(/^\n/, '');
+  for (const [start, end, put] of edits.sort((x, y) => y[0] - x[0])) {
+    text = text.slice(0, start) + put + (put ? text.slice(end) : text.slice(end).replace(/^\n/, ''));
+  }
   return text;
+}
+
+// The lazy entry's own modules, shipped as one that imports what it shares from OUT.
+function shipLazy(lazy, main, aliases) {
+  const shared = new Map(main.map((m) => [m.file, m]));
+  const own = moduleGraph(lazy.file, aliases, shared);
+  checkScopes(own);
+  const wanted = new Set();
+  for (const m of own) {
+    for (const node of m.ast.body) {
+      if (node.type !== 'ImportDeclaration') continue;
+      const name = path.basename(node.source.value);
+      const file = aliases[name] ?? path.join(path.dirname(lazy.file), name);
+      if (shared.has(file)) for (const s of node.specifiers) wanted.add(s.local.name);
+    }
+  }
+  const names = [...wanted].sort();
+  const head = names.length ? `import { ${names.join(', ')} } from './${path.basename(out)}';\n` : '';
+  // What the entry exports, the page reaches through its import().
+  const entry = own.at(-1);
+  const exports = entry.ast.body.filter((n) => n.type === 'ExportNamedDeclaration').flatMap((n) =>
+    (n.declaration.declarations ?? [n.declaration]).map((d) => d.id.name));
+  const tail = `\nexport { ${exports.join(', ')} };\n`;
+  ship(lazy.file, head + own.map((m) => hoisted(m)).join('\n') + tail, false, lazy.out);
+  return names;
 }
 
 if (mode === 'classic') {
   ship(source, readChecked(source, true).text, true);
 } else {
   const aliases = {};
+  let lazy = null;
   for (let i = 0; i < rest.length; i += 1) {
     if (rest[i] === '--as') aliases[rest[(i += 1)]] = rest[(i += 1)];
     else if (rest[i] === '--check') readChecked(rest[(i += 1)], false);
+    else if (rest[i] === '--lazy') lazy = { file: rest[(i += 1)], out: rest[(i += 1)] };
   }
   const modules = moduleGraph(source, aliases);
   checkScopes(modules);
-  ship(source, modules.map(hoisted).join('\n'), false);
+  const exported = lazy ? shipLazy(lazy, modules, aliases) : [];
+  const tail = exported.length ? `\nexport { ${exported.join(', ')} };\n` : '';
+  ship(source, modules.map((m) => hoisted(m, lazy)).join('\n') + tail, false);
 }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "disk/held_file.h"
+#include "disk/sha256.h"
 
 namespace intro {
 namespace {
@@ -82,22 +83,6 @@ class MemberDirectory final : public DiskFileSystem {
   std::string path_;
 };
 
-// A file's bytes, up to the largest floppy's size; none when it is larger, a failure
-// when a read fails.
-Result<std::optional<std::vector<std::uint8_t>>> readImage(InputFile& file) {
-  std::vector<std::uint8_t> bytes;
-  std::vector<std::uint8_t> chunk(kChunk);
-  for (;;) {
-    const InputFile::ReadResult r = file.read(chunk);
-    if (r.failure) return Failure{"it cannot be read"};
-    if (r.bytes == 0) return std::optional<std::vector<std::uint8_t>>(std::move(bytes));
-    if (bytes.size() + r.bytes > kMaxArchivedImage) {
-      return std::optional<std::vector<std::uint8_t>>();
-    }
-    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(r.bytes));
-  }
-}
-
 }  // namespace
 
 Result<void> ArchiveMembers::add(ArchiveMember member) {
@@ -155,59 +140,155 @@ Result<void> ArchiveMembers::addDirectories(const std::string& directory) {
   return {};
 }
 
-// An archive of one floppy image (an .imz): its bytes, read to at most the largest
-// floppy's size, mounted; none when it is no such archive.
-Result<std::optional<DiskContents>> ArchiveMembers::oneImage(const std::string& format) {
-  const Member* sole = nullptr;
-  for (const Member& m : members_) {
-    if (m.entry.isDirectory) continue;
-    if (sameDosName(m.entry.name, kArticleName) || sole) return std::optional<DiskContents>();
-    sole = &m;
+namespace {
+
+// A disk set is a few images; an archive of more files is no set, and reading each of
+// them whole would cost time of the archive's size.
+constexpr std::size_t kMaxSetFiles = 64;
+// A FILE_ID.DIZ or .NFO beside the image: short, and text throughout.
+constexpr std::size_t kMaxTextMember = std::size_t{1} << 20;
+
+using Held = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// The member's bytes, read whole: none when it is longer than `cap`; a failure tells the
+// member's reason.
+Result<std::optional<Held>> readMember(const Member& m, std::uint64_t cap) {
+  if (!m.entry.problem.empty() || !m.open) {
+    return Failure{m.entry.name + ": " +
+                   (m.entry.problem.empty() ? "its bytes cannot be had" : m.entry.problem)};
   }
-  if (!sole || !sole->entry.problem.empty() || !sole->open ||
-      sole->entry.size > kMaxArchivedImage) {
-    return std::optional<DiskContents>();
-  }
+  if (m.entry.size > cap) return std::optional<Held>();
   std::string fault;
   const auto cannotRead = [&] {
-    return Failure{fault.empty() ? sole->entry.name + ": it cannot be read" : fault};
+    return Failure{fault.empty() ? m.entry.name + ": it cannot be read" : fault};
   };
   FileSystem::OpenResult opened =
-      sole->open([&](const std::string& reason) { fault = sole->entry.name + ": " + reason; });
+      m.open([&](const std::string& reason) { fault = m.entry.name + ": " + reason; });
   if (!opened.file) return cannotRead();
-  // Bytes the reader holds whole already are mounted as they are, not copied.
-  std::shared_ptr<const std::vector<std::uint8_t>> bytes;
+  // Bytes the reader holds whole already (a decoded ZIP member) are kept as they are,
+  // not copied.
   if (const auto* held = dynamic_cast<const HeldFile*>(opened.file.get())) {
-    bytes = held->bytes();
-  } else {
-    Result<std::optional<std::vector<std::uint8_t>>> read = readImage(*opened.file);
-    if (!read) return cannotRead();
-    if (!*read) return std::optional<DiskContents>();
-    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(**read));
+    if (held->bytes()->size() > cap) return std::optional<Held>();
+    return std::optional<Held>(held->bytes());
   }
-  if (bytes->size() > kMaxArchivedImage) return std::optional<DiskContents>();
-  auto image = std::make_unique<SpanImageBytes>(*bytes);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*image);
-  if (!volume) return std::optional<DiskContents>();
-  return std::optional<DiskContents>(
-      imageContents(std::move(image), std::move(*volume), format,
-                    std::shared_ptr<void>(std::move(bytes), nullptr)));
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  std::vector<std::uint8_t> chunk(kChunk);
+  for (;;) {
+    const InputFile::ReadResult r = opened.file->read(chunk);
+    if (r.failure) return cannotRead();
+    if (r.bytes == 0) break;
+    if (bytes->size() + r.bytes > cap) return std::optional<Held>();
+    bytes->insert(bytes->end(), chunk.begin(),
+                  chunk.begin() + static_cast<std::ptrdiff_t>(r.bytes));
+  }
+  return std::optional<Held>(Held(std::move(bytes)));
 }
 
-Result<DiskContents> ArchiveMembers::contents(const std::string& format) && {
-  Result<std::optional<DiskContents>> image = oneImage(format);
-  if (!image) return image.failure();
-  if (*image) return std::move(**image);
+// Text and nothing else: the line ends, tabs, form feeds, the end-of-file mark and the
+// escapes of ANSI art, and any byte of code page 437's letters and lines.
+bool isTextOnly(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() <= kMaxTextMember &&
+         std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) {
+           return b >= 0x20 || b == '\t' || b == '\n' || b == '\r' || b == 0x0C || b == 0x1A ||
+                  b == 0x1B;
+         });
+}
+
+// The image of the member at `path` of `table`, for an archive of several.
+Result<DiskContents> memberImage(const MemberTable& table, const std::string& path,
+                                 const std::string& format) {
+  const auto found = table.byPath.find(upper(path));
+  if (found == table.byPath.end()) return Failure{printableName(path) + ": no such member"};
+  const Member& m = table.members[found->second];
+  Result<std::optional<Held>> bytes = readMember(m, kMaxSectorImageFile);
+  if (!bytes) return bytes.failure();
+  if (!*bytes) return Failure{m.entry.name + ": it is larger than any floppy image"};
+  Result<std::optional<DiskContents>> image = heldImageContents(**bytes, format);
+  if (!image) return Failure{m.entry.name + ": " + image.failure().what};
+  if (!*image) return Failure{m.entry.name + ": it is no disk image the intro reads"};
+  return std::move(**image);
+}
+
+}  // namespace
+
+// An archive of disk images without R2.ASC: one image (an .imz), beside which text-only
+// members (a FILE_ID.DIZ, an .NFO) do not count, is played as that image; several are a
+// set to choose from. Each file is read whole, to at most the largest image's size; the
+// images are told with their SHA-256. None when the archive holds anything else.
+Result<std::optional<ArchiveMembers::ImageSet>> ArchiveMembers::images(const std::string& format) {
+  std::vector<const Member*> files;
+  for (const Member& m : members_) {
+    if (m.entry.isDirectory) continue;
+    if (sameDosName(m.entry.name, kArticleName) || files.size() == kMaxSetFiles) {
+      return std::optional<ImageSet>();
+    }
+    files.push_back(&m);
+  }
+  ImageSet set;
+  for (const Member* m : files) {
+    // A member whose bytes cannot be had (encrypted, too large, of an unknown method) is
+    // listed with its reason as any other file, not taken for a broken image.
+    if (!m->entry.problem.empty()) return std::optional<ImageSet>();
+    Result<std::optional<Held>> bytes = readMember(*m, kMaxSectorImageFile);
+    // Of an archive of one file, why its image cannot be had is the archive's fault.
+    if (!bytes)
+      return files.size() == 1 ? Result<std::optional<ImageSet>>(bytes.failure())
+                               : std::optional<ImageSet>();
+    if (!*bytes) return std::optional<ImageSet>();
+    Result<std::optional<DiskContents>> image = heldImageContents(**bytes, format);
+    if (!image) {
+      if (files.size() == 1) return Failure{m->entry.name + ": " + image.failure().what};
+      return std::optional<ImageSet>();
+    }
+    if (!*image) {
+      if (!isTextOnly(***bytes)) return std::optional<ImageSet>();
+      continue;
+    }
+    set.held.push_back({m->entry.path(), (*image)->summary.kind, sha256Hex(***bytes)});
+    // Only the first is kept: a set's others are read again when one is chosen.
+    if (!set.first) set.first = std::move(**image);
+  }
+  if (set.held.empty()) return std::optional<ImageSet>();
+  return std::optional<ImageSet>(std::move(set));
+}
+
+std::string isoVolumeLabel(std::span<const std::uint8_t> descriptor) {
+  constexpr std::string_view kStandard = "CD001";
+  if (descriptor.size() < 72 || descriptor[0] != 1 ||
+      !std::equal(kStandard.begin(), kStandard.end(), descriptor.begin() + 1)) {
+    return {};
+  }
+  std::string label(descriptor.begin() + 40, descriptor.begin() + 72);
+  while (!label.empty() && (label.back() == ' ' || label.back() == '\0')) label.pop_back();
+  return label;
+}
+
+Result<DiskContents> ArchiveMembers::contents(const std::string& format,
+                                              const std::string& label) && {
+  Result<std::optional<ImageSet>> set = images(format);
+  if (!set) return set.failure();
+  if (*set && (*set)->held.size() == 1) {
+    DiskContents one = std::move(*(*set)->first);
+    one.summary.images = std::move((*set)->held);
+    return one;
+  }
   auto table = std::make_shared<MemberTable>();
   table->members = std::move(members_);
   table->byPath = std::move(byPath_);
   DiskContents contents;
   contents.summary.kind = format;
+  contents.summary.label = label;
   for (const Member& m : table->members) contents.summary.entries.push_back(m.entry);
   contents.directory = [table](const std::string& path) {
     return std::make_unique<MemberDirectory>(table, path);
   };
   contents.source = table;
+  if (*set) {
+    contents.summary.images = std::move((*set)->held);
+    contents.image = [table, format](const std::string& path) {
+      return memberImage(*table, path, format);
+    };
+  }
   return contents;
 }
 

@@ -10,14 +10,18 @@
 // for them. A member the reader cannot give the bytes of (encrypted, a method it does not
 // read), a link or a device is listed with its reason and opens as access denied (DOS 5);
 // a failure while its bytes are read is a data error (critical 4) whose reason is told.
-// An archive that holds no R2.ASC and exactly one file of at most kMaxArchivedImage
-// bytes that is a FAT volume is played as that image.
+// An archive that holds no R2.ASC and one disk image (a FAT volume of at most
+// kMaxArchivedImage bytes, an ImageDisk or TeleDisk image), with nothing beside it but
+// text-only members (a FILE_ID.DIZ, an .NFO), is played as that image; one of several
+// images is played where the user names its member (playDisk). Its listing gives each
+// image's SHA-256.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +34,7 @@
 namespace intro {
 
 // The largest floppy is 2.88M; an archived image larger than this is no floppy.
-inline constexpr std::uint64_t kMaxArchivedImage = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kMaxArchivedImage = kMaxHeldImage;
 // More members than a 2.88M floppy of empty files could hold many times over: the list of
 // an archive that claims millions would cost memory of its own size.
 inline constexpr std::size_t kMaxArchiveMembers = 65536;
@@ -58,15 +62,20 @@ struct ArchiveMember {
   MemberOpener open;  // for a file without a problem
 };
 
+// An ISO 9660 volume's identifier from its primary volume descriptor (the 2048 bytes at
+// 32768), its padding trimmed; "" where the bytes are no such descriptor or it has none.
+std::string isoVolumeLabel(std::span<const std::uint8_t> descriptor);
+
 class ArchiveMembers {
  public:
   // The member, or why the archive cannot be played. A name that comes to nothing
   // ("./", the archive's own root) is passed over.
   Result<void> add(ArchiveMember member);
 
-  // The disk, after the last member; `format` names the archive's kind ("ZIP", "7-Zip").
-  // A failure is the one image's fault, told as "NAME: reason".
-  Result<DiskContents> contents(const std::string& format) &&;
+  // The disk, after the last member; `format` names the archive's kind ("ZIP", "7-Zip"),
+  // `label` is its own (an ISO 9660 volume's identifier) or "". A failure is the one
+  // image's fault, told as "NAME: reason".
+  Result<DiskContents> contents(const std::string& format, const std::string& label = {}) &&;
 
   struct Member {
     DiskEntry entry;
@@ -75,7 +84,11 @@ class ArchiveMembers {
 
  private:
   Result<void> addDirectories(const std::string& directory);
-  Result<std::optional<DiskContents>> oneImage(const std::string& format);
+  struct ImageSet {
+    std::vector<DiskSummary::HeldImage> held;
+    std::optional<DiskContents> first;
+  };
+  Result<std::optional<ImageSet>> images(const std::string& format);
 
   std::vector<Member> members_;                // in the archive's order, implied ones before
   std::map<std::string, std::size_t> byPath_;  // upper-case path to its place in members_

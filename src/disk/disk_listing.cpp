@@ -29,7 +29,14 @@ std::string formatListing(const DiskSummary& s) {
   out += commentLines(s.comment);
   if (!s.condition.empty()) out += "condition: " + printableName(s.condition) + "\n";
   out += "sha256:    " + s.sha256 + "\n";
-  out += "magazine:  /" + printableName(s.magazineDirectory) + "\n";
+  if (!s.images.empty()) out += "images:\n";
+  for (const DiskSummary::HeldImage& image : s.images) {
+    out += "  /" + printableName(image.path) + "  " + image.kind + "\n    sha256: " + image.sha256 +
+           "\n";
+  }
+  out +=
+      "magazine:  " + (s.magazine.empty() ? "/" + printableName(s.magazineDirectory) : s.magazine) +
+      "\n";
   out += "files:\n";
   for (const DiskEntry& e : s.entries) {
     std::string size = std::to_string(e.size);

@@ -17,9 +17,19 @@ struct DiskSummary {
   std::string kind;               // "FAT12 1.44M, BPB as found", "ZIP", "FAT12 720K in ZIP", ...
   std::string label;              // "" when there is none
   std::string comment;            // an image's own comment, lines ended by '\n', or ""
-  std::string condition;          // what an image marks as bad ("3 of its 2880 sectors ..."), or
+  std::string condition;          // what is wrong with an image as a whole, or ""
   std::string sha256;             // 64 hex digits, or why there is none
   std::string magazineDirectory;  // "" for the root
+  // What the listing says of the magazine where it is not one directory ("none: no R2.ASC
+  // on the disk"); "" to show magazineDirectory.
+  std::string magazine;
+  // The disk images an archive holds, each with its own SHA-256.
+  struct HeldImage {
+    std::string path;
+    std::string kind;
+    std::string sha256;
+  };
+  std::vector<HeldImage> images;
   std::vector<DiskEntry> entries;
 };
 

@@ -74,6 +74,19 @@ std::string archiveMemberPath(std::string_view raw) {
   return out;
 }
 
+std::vector<std::string> articleDirectories(const std::vector<DiskEntry>& entries) {
+  std::vector<std::string> holders;
+  for (const DiskEntry& e : entries) {
+    if (!e.isDirectory && sameDosName(e.name, kArticleName) &&
+        std::find(holders.begin(), holders.end(), e.directory) == holders.end()) {
+      holders.push_back(e.directory);
+    }
+  }
+  // In name order, so that no message depends on the order of the directories.
+  std::sort(holders.begin(), holders.end());
+  return holders;
+}
+
 Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entries,
                                             const std::optional<std::string>& wanted,
                                             std::string_view diskName) {
@@ -85,27 +98,22 @@ Result<std::string> chooseMagazineDirectory(const std::vector<DiskEntry>& entrie
     }
     return Failure::usage(std::string(diskName) + " holds no directory /" + printableName(path));
   }
-  std::vector<std::string> holders;
-  for (const DiskEntry& e : entries) {
-    if (!e.isDirectory && sameDosName(e.name, kArticleName)) {
-      if (e.directory.empty()) return std::string();
-      if (std::find(holders.begin(), holders.end(), e.directory) == holders.end()) {
-        holders.push_back(e.directory);
-      }
-    }
+  const std::vector<std::string> holders = articleDirectories(entries);
+  if (holders.size() <= 1 || holders.front().empty()) {
+    return holders.empty() ? std::string() : holders.front();
   }
-  if (holders.size() <= 1) return holders.empty() ? std::string() : holders.front();
-  // In name order, so that the message never depends on the order of the directories.
-  for (std::size_t i = 1; i < holders.size(); ++i) {
-    for (std::size_t j = i; j > 0 && holders[j] < holders[j - 1]; --j)
-      std::swap(holders[j], holders[j - 1]);
-  }
+  return Failure::usage(
+      std::string(diskName) + " holds " +
+      severalChoices("R2.ASC in " + std::to_string(holders.size()) + " directories", holders,
+                     diskName));
+}
+
+std::string severalChoices(std::string_view counted, const std::vector<std::string>& paths,
+                           std::string_view diskName) {
   std::string list;
-  for (const std::string& h : holders) list += (list.empty() ? "/" : ", /") + printableName(h);
-  return Failure::usage(std::string(diskName) + " holds R2.ASC in " +
-                        std::to_string(holders.size()) + " directories (" + list +
-                        "); name one, as in -C " + std::string(diskName) + ":/" +
-                        printableName(holders.front()));
+  for (const std::string& p : paths) list += (list.empty() ? "/" : ", /") + printableName(p);
+  return std::string(counted) + " (" + list + "); name one, as in -C " + std::string(diskName) +
+         ":/" + printableName(paths.front());
 }
 
 }  // namespace intro

@@ -47,6 +47,14 @@ std::string printableName(std::string_view name);
 // absolute name, a drive letter) or names nothing.
 std::string archiveMemberPath(std::string_view raw);
 
+// The directories that hold R2.ASC, in name order, "" for the root.
+std::vector<std::string> articleDirectories(const std::vector<DiskEntry>& entries);
+
+// "R2.ASC in 2 directories (/A, /B); name one, as in -C issue.img:/A": the words for
+// several places of which the user must name one.
+std::string severalChoices(std::string_view counted, const std::vector<std::string>& paths,
+                           std::string_view diskName);
+
 // The directory the magazine is played from: `wanted` when given ("/KORMB7", "KORMB7",
 // "/" for the root; any case), which must be a directory of `entries`; else the root
 // when it holds R2.ASC, else the one directory that does; else the root, where the intro

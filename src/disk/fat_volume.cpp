@@ -212,6 +212,15 @@ FatVolume::Chain FatVolume::followFile(std::uint32_t first, std::uint64_t size, 
   std::uint32_t cluster = first;
   for (std::uint64_t i = 0; i < needed; ++i) {
     if (!claim(cluster, entry, chain.fault)) return chain;
+    // A cluster whose own entry is free belongs to no file, whatever led to it: its
+    // bytes are anything, and fsck.fat flags it.
+    if (next(cluster) == 0) {
+      owners_[cluster] = -1;
+      chain.fault = "its cluster chain runs into cluster " + std::to_string(cluster) +
+                    ", which the FAT marks as free, after " + std::to_string(i) + " of the " +
+                    std::to_string(needed) + " clusters its size needs";
+      return chain;
+    }
     chain.clusters.push_back(cluster);
     if (i + 1 == needed) break;
     const std::uint32_t following = next(cluster);

@@ -2,6 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -29,6 +31,8 @@ namespace {
   F(archive_entry_size) \
   F(archive_entry_size_is_set) \
   F(archive_error_string) \
+  F(archive_filter_code) \
+  F(archive_filter_name) \
   F(archive_format) \
   F(archive_read_data) \
   F(archive_read_data_skip) \
@@ -46,6 +50,7 @@ namespace {
   F(archive_read_support_format_lha) \
   F(archive_read_support_format_rar) \
   F(archive_read_support_format_rar5) \
+  F(archive_read_support_format_raw) \
   F(archive_read_support_format_tar) \
   F(archive_read_support_format_zip)
 // clang-format on
@@ -230,6 +235,32 @@ ArchiveMember memberOf(archive_entry* header) {
   return member;
 }
 
+// "tar", "tar (gzip)": the format, and the compressor around it where there is one.
+std::string kindOf(archive* a) {
+  std::string kind = formatNameOf(archive_format(a));
+  const char* compressor = archive_filter_name(a, 0);
+  if (archive_filter_code(a, 0) != ARCHIVE_FILTER_NONE && compressor) {
+    kind.append(" (").append(compressor).append(")");
+  }
+  return kind;
+}
+
+// An ISO 9660 volume's identifier, read from its primary volume descriptor.
+std::string labelOf(const ArchiveSource& source, const std::string& format) {
+  constexpr std::size_t kDescriptor = 32768;
+  if (format != "ISO 9660") return {};
+  std::array<std::uint8_t, 72> head{};
+  if (source.path.empty()) {
+    if (source.bytes.size() < kDescriptor + head.size()) return {};
+    return isoVolumeLabel(source.bytes.subspan(kDescriptor, head.size()));
+  }
+  const int fd = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  const ssize_t n = ::pread(fd, head.data(), head.size(), kDescriptor);
+  ::close(fd);
+  return n == static_cast<ssize_t>(head.size()) ? isoVolumeLabel(head) : std::string();
+}
+
 Result<DiskContents> read(ArchiveSource given) {
   auto source = std::make_shared<const ArchiveSource>(std::move(given));
   ArchivePtr a = openReader(*source);
@@ -241,7 +272,7 @@ Result<DiskContents> read(ArchiveSource given) {
     const int status = archive_read_next_header(a.get(), &header);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) return headerFault(a.get());
-    if (index == 0) format = formatNameOf(archive_format(a.get()));
+    if (index == 0) format = kindOf(a.get());
     ArchiveMember member = memberOf(header);
     member.open = [source, index](const MemberFault& fault) {
       return openMember(source, index, fault);
@@ -249,9 +280,9 @@ Result<DiskContents> read(ArchiveSource given) {
     if (Result<void> added = members.add(std::move(member)); !added) return added.failure();
     archive_read_data_skip(a.get());
   }
-  if (format.empty()) format = formatNameOf(archive_format(a.get()));
+  if (format.empty()) format = kindOf(a.get());
   // The openers hold the source, and the contents hold them.
-  return std::move(members).contents(format);
+  return std::move(members).contents(format, labelOf(*source, format));
 }
 
 }  // namespace
@@ -266,6 +297,40 @@ bool looksLikeArchive(const std::string& path) {
   const int status = archive_read_next_header(a.get(), &header);
   // A format was chosen: an archive, damaged or not.
   return status >= ARCHIVE_WARN || archive_format(a.get()) != 0;
+}
+
+Result<std::optional<Decompressed>> decompressedFile(const std::string& path, std::uint64_t cap) {
+  using Bytes = std::optional<Decompressed>;
+  // Without the library the file is not told compressed here; looksLikeArchive then
+  // refuses it with the reason.
+  if (!archiveLibrary()) return Bytes();
+  ArchivePtr a(archive_read_new());
+  if (!a) return Bytes();
+  archive_read_support_filter_gzip(a.get());
+  archive_read_support_filter_bzip2(a.get());
+  archive_read_support_filter_xz(a.get());
+  archive_read_support_format_raw(a.get());
+  archive_entry* header = nullptr;
+  if (archive_read_open_filename(a.get(), path.c_str(), kBlock) != ARCHIVE_OK ||
+      archive_read_next_header(a.get(), &header) < ARCHIVE_WARN ||
+      archive_filter_code(a.get(), 0) == ARCHIVE_FILTER_NONE) {
+    return Bytes();
+  }
+  Decompressed out;
+  const char* name = archive_filter_name(a.get(), 0);
+  out.compressor = name ? name : "a compressor";
+  std::vector<std::uint8_t>& bytes = out.bytes;
+  std::array<std::uint8_t, kBlock> chunk{};
+  for (;;) {
+    const la_ssize_t n = archive_read_data(a.get(), chunk.data(), chunk.size());
+    if (n < 0) return Failure{"it cannot be decompressed (" + errorOf(a.get()) + ")"};
+    if (n == 0) return Bytes(std::move(out));
+    if (bytes.size() + static_cast<std::size_t>(n) > cap) {
+      return Failure{"decompressed it is larger than " + std::to_string(cap) +
+                     " bytes, larger than any floppy image"};
+    }
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + n);
+  }
 }
 
 Result<DiskContents> readArchive(const std::string& path) {

@@ -16,8 +16,10 @@
 // cannot decompress fails as a data error with the library's reason.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "disk/disk_contents.h"
 #include "runtime/result.h"
@@ -34,6 +36,16 @@ bool startsLikeArchive(const std::string& path);
 
 // What the archive at `path` holds, or why it cannot be played.
 Result<DiskContents> readArchive(const std::string& path);
+
+// The whole of a file compressed with gzip, bzip2 or xz (an .img.gz), decompressed to at
+// most `cap` bytes, with the compressor's name ("gzip"); none when the file is not
+// compressed so (or the build has no libarchive); a failure when it is damaged or larger
+// than `cap` decompressed.
+struct Decompressed {
+  std::vector<std::uint8_t> bytes;
+  std::string compressor;
+};
+Result<std::optional<Decompressed>> decompressedFile(const std::string& path, std::uint64_t cap);
 
 // The same for an archive held in memory, which must outlive the contents (fuzzing,
 // tests).

@@ -7,6 +7,10 @@ bool looksLikeArchive(const std::string& path) {
   return startsLikeArchive(path);
 }
 
+Result<std::optional<Decompressed>> decompressedFile(const std::string&, std::uint64_t) {
+  return std::optional<Decompressed>();
+}
+
 Result<DiskContents> readArchiveInMemory(std::span<const std::uint8_t>) {
   return readArchive({});
 }

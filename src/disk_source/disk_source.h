@@ -30,8 +30,9 @@ class OpenedDisk final : public FileSystem {
  public:
   // The disk of -C (`given`), or the current directory where there is none. A refusal
   // of the directory -C names on a disk (it holds no such directory, or several hold the
-  // article) is a usage error.
-  static Result<std::unique_ptr<OpenedDisk>> open(const std::optional<std::string>& given);
+  // article) is a usage error; a disk opened to be listed is never refused for several.
+  static Result<std::unique_ptr<OpenedDisk>> open(const std::optional<std::string>& given,
+                                                  DiskUse use = DiskUse::play);
 
   OpenResult openForReading(std::string_view name) override;
 
@@ -40,6 +41,9 @@ class OpenedDisk final : public FileSystem {
   // Where the files are, as the messages name it: the current directory's absolute path
   // (or "."), or "issue.img:/KORMB7".
   std::string where() const;
+  // The disk that is one file as the messages name it ("issue.img", "set.zip:/DISK2.IMG"),
+  // "" for a directory.
+  std::string diskName() const { return disk_ ? disk_->summary.path : std::string(); }
   // --list: what the disk holds, with the SHA-256 of the file as given where it is one,
   // as lines of text.
   std::string listing() const;

@@ -287,7 +287,13 @@ std::vector<std::string> OutputStack::afterwords() const {
 void OutputStack::adviseOnArticle() {
   if (advised_) return;
   advised_ = true;
-  const std::string advice = articleAdvice(examineArticle(articleStart(disk_, disk_.from())));
+  std::string advice = articleAdvice(examineArticle(articleStart(disk_, disk_.from())));
+  // On a disk that is one file the article is converted where it came from: the disk
+  // is named, so that no one looks for R2.ASC where they stand.
+  constexpr std::string_view kArticle = "R2.ASC:";
+  if (disk_.from() == FilesFrom::diskFile && advice.starts_with(kArticle)) {
+    advice.insert(kArticle.size() - 1, " in " + disk_.where());
+  }
   if (!advice.empty()) notes_.push_back(advice);
 }
 

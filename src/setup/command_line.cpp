@@ -53,10 +53,12 @@ std::string setSwitch(Options& options, const std::string&) {
 constexpr OptionRow kOptions[] = {
     {"-C", "", "PATH", "",
      "run from PATH: the magazine's directory, or a disk that\n"
-     "is one file, found by its content: a FAT floppy image,\n"
-     "an archive (ZIP, LHA, 7z, RAR, tar, ISO 9660) of the\n"
-     "disk's files or of its image; PATH:/DIR names the\n"
-     "directory on it (default: the one holding R2.ASC)",
+     "is one file, found by its content: a FAT floppy image\n"
+     "(also gzip- or xz-compressed), an ImageDisk or TeleDisk\n"
+     "image, an archive (ZIP, LHA, 7z, RAR, tar, ISO 9660) of\n"
+     "the disk's files or of its images; PATH:/DIR names the\n"
+     "directory on it (default: the one holding R2.ASC),\n"
+     "PATH:/IMAGE one image of an archive of several",
      [](Options& o, const std::string& v) {
        o.directory = v;
        return std::string();

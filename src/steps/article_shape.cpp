@@ -59,6 +59,35 @@ bool isUtf8(std::span<const std::uint8_t> text) {
   return sequences;
 }
 
+bool asciiLetter(std::uint8_t b) {
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+// Windows-1252's curly quotes and dashes, which stand beside letters as code page 437's
+// letters there (æ Æ ô ö ò û ù) seldom do in Dutch.
+bool windowsQuote(std::uint8_t b) {
+  return b >= 0x91 && b <= 0x97;
+}
+
+// "één" in Latin-1 shows as "ΘΘn" in code page 437: accented letters where code page 437
+// keeps Greek letters and signs, and few of its own letters, lines and blocks.
+bool isLatin1(std::span<const std::uint8_t> text) {
+  std::size_t latin = 0;
+  std::size_t cp437 = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::uint8_t b = text[i];
+    if (b < 0x80) continue;
+    const bool besideLetter =
+        (i > 0 && asciiLetter(text[i - 1])) || (i + 1 < text.size() && asciiLetter(text[i + 1]));
+    if (b >= 0xDF && besideLetter) {
+      ++latin;
+    } else if ((b <= 0xA5 && !windowsQuote(b) && besideLetter) || (b >= 0xB0 && b <= 0xDF)) {
+      ++cp437;
+    }
+  }
+  return latin > cp437;
+}
+
 // The article's own bytes as the one file of a file system, so that its lines are
 // counted by the very reader the intro uses.
 class BytesFile final : public InputFile {
@@ -130,6 +159,7 @@ ArticleShape examineArticle(std::span<const std::uint8_t> bytes) {
   }
   if (lineOpen) ++shape.editorLines;
   shape.utf8 = isUtf8(text);
+  shape.latin1 = !shape.utf8 && isLatin1(text);
   shape.linesRead = linesAsRead(text);
   return shape;
 }
@@ -147,6 +177,7 @@ std::string articleAdvice(const ArticleShape& shape) {
   std::vector<Finding> findings;
   if (shape.lfLineEnds) findings.push_back({"LF line ends", "not CR LF"});
   if (shape.utf8) findings.push_back({"UTF-8", "not CP437"});
+  if (shape.latin1) findings.push_back({"Latin-1", "not CP437"});
   const bool longLine = shape.longestLine >= kMaxLineBytes;
   if (longLine)
     findings.push_back({"a " + std::to_string(shape.longestLine) + "-byte line", "cut at 255"});
@@ -157,10 +188,10 @@ std::string articleAdvice(const ArticleShape& shape) {
   for (std::size_t i = 0; i < findings.size(); ++i) advice += (i ? ", " : "") + findings[i].found;
   if (findings.size() == 1) advice += ", " + std::string(findings[0].consequence);
   // A filter each, so that one pipe does both: iconv -f UTF-8 -t CP437 R2.ASC | unix2dos.
-  if (shape.utf8 && shape.lfLineEnds) {
-    advice += "; convert: iconv -f UTF-8 -t CP437 | unix2dos";
-  } else if (shape.utf8) {
-    advice += "; convert: iconv -f UTF-8 -t CP437";
+  const std::string_view from = shape.utf8 ? "UTF-8" : shape.latin1 ? "LATIN1" : "";
+  if (!from.empty()) {
+    advice += "; convert: iconv -f " + std::string(from) + " -t CP437";
+    if (shape.lfLineEnds) advice += " | unix2dos";
   } else if (shape.lfLineEnds) {
     advice += "; convert: unix2dos";
   }

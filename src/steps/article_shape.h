@@ -25,14 +25,19 @@ struct ArticleShape {
   // Lines as an editor counts them, and as the intro reads them (counted up to 21).
   int editorLines = 0;
   int linesRead = 0;
+  // Latin-1 or Windows-1252 text: not UTF-8, and more accented letters in those code
+  // pages' places (0xDF to 0xFF beside an ASCII letter, where code page 437 has Greek
+  // letters and signs) than in code page 437's own (0x80 to 0xA5) and its lines and
+  // blocks together.
+  bool latin1 = false;
 };
 
 // The text up to its first 0x1A, as the intro sees it; bytes after it are never looked at.
 ArticleShape examineArticle(std::span<const std::uint8_t> bytes);
 
 // One line, without program name or newline, saying what was found and how to convert
-// the file (unix2dos, iconv -f UTF-8 -t CP437); empty when the file is as the intro
-// expects it, or is no text at all.
+// the file (unix2dos, iconv -f UTF-8 -t CP437, iconv -f LATIN1 -t CP437); empty when the file is as
+// the intro expects it, or is no text at all.
 std::string articleAdvice(const ArticleShape& shape);
 
 // True when the article has no more than 20 lines for an editor but more than 20 as the

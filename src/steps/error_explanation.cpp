@@ -249,7 +249,13 @@ std::string explainError(RunError error, const ErrorContext& context) {
   if (step != any && error.number == err::kPathAccessError && context.fileIsDirectory) {
     step = directory;
   }
-  return filled(meaningFor(error.number, step).sentence, error, context, step, where);
+  std::string line = filled(meaningFor(error.number, step).sentence, error, context, step, where);
+  constexpr std::string_view kGiveDirectory = "give -C DIR";
+  if (const std::size_t at = line.find(kGiveDirectory);
+      !context.diskFile.empty() && at != std::string::npos) {
+    line.replace(at, kGiveDirectory.size(), "give -C " + printable(context.diskFile) + ":/DIR");
+  }
+  return line;
 }
 
 }  // namespace intro

@@ -53,6 +53,9 @@ struct ErrorContext {
   ModuleFault moduleFault = ModuleFault::none;  // what a look at MAIN.TBC found, if anything
   bool fileIsDirectory = false;                 // the file of the failing step is a directory
   bool articleLinesCut = false;                 // see linesCutMadeTooMany (article_shape.h)
+  // The disk that is one file the run played from ("issue.img"), "" for a directory: the
+  // advice to give -C DIR names a directory on it instead ("-C issue.img:/DIR").
+  std::string diskFile = {};
 };
 
 // The step an error was raised in, from its code position (any when it is none of

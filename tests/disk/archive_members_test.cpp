@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "disk/sha256.h"
 #include "disk_fixtures.h"
 #include "support/skips.h"
 
@@ -241,7 +242,8 @@ TEST(ArchiveMembers, AnArchiveOfOneImageIsPlayedAsThatImage) {
   // Not one image: an article beside it, a second file, a file no floppy is, no FAT volume.
   EXPECT_EQ(outcome({file("ISSUE.IMG", image), file("KORMB7/R2.ASC", "Hello")}),
             "ZIP: ISSUE.IMG KORMB7/ KORMB7/R2.ASC");
-  EXPECT_EQ(outcome({file("ISSUE.IMG", image), file("README")}), "ZIP: ISSUE.IMG README");
+  EXPECT_EQ(outcome({file("ISSUE.IMG", image), file("SETUP.EXE", "MZ\x01\x00")}),
+            "ZIP: ISSUE.IMG SETUP.EXE");
   std::vector<std::uint8_t> large(kMaxArchivedImage + 1, 0);
   std::copy(image.begin(), image.end(), large.begin());
   EXPECT_EQ(outcome({file("BIG.IMG", large)}), "ZIP: BIG.IMG");
@@ -252,6 +254,94 @@ TEST(ArchiveMembers, AnArchiveOfOneImageIsPlayedAsThatImage) {
   // Its bytes cannot be had: the archive is refused with the reason.
   EXPECT_EQ(outcome({file("ISSUE.IMG", image, 1000)}),
             "refused: ISSUE.IMG: it cannot be decompressed (bad block); the archive is damaged");
+}
+
+// How BBS-era archives ship a disk: the image, with text beside it that does not count; and
+// a set of disks, of which the user names one.
+TEST(ArchiveMembers, TextBesideOneImageDoesNotCountAndOneOfASetIsChosenByName) {
+  INTRO_NEED_TOOLS("dosfstools", "mkfs.fat");
+  INTRO_NEED_TOOLS("mtools", "mcopy");
+  TempDir dir;
+  std::ofstream(dir.path / "R2.ASC") << "Hello\r\n";
+  const std::filesystem::path one = makeImage(
+      dir, "one.img", ImageRecipe{720, "-n ONE", {}, {{dir.path / "R2.ASC", "::/R2.ASC"}}});
+  const std::filesystem::path two =
+      makeImage(dir, "two.img",
+                ImageRecipe{1440, "-n TWO", {"::/B"}, {{dir.path / "R2.ASC", "::/B/R2.ASC"}}});
+  ASSERT_FALSE(one.empty() || two.empty());
+  const std::vector<std::uint8_t> first = readBytes(one);
+  const std::vector<std::uint8_t> second = readBytes(two);
+
+  for (const char* beside : {"FILE_ID.DIZ", "ISSUE7.NFO", "LEESMIJ"}) {
+    SCOPED_TRACE(beside);
+    EXPECT_EQ(outcome({file(beside, "\xC9\xCD Issue 7 \x1B[1m\xCD\xBB\r\n\x1A"),
+                       file("ISSUE.IMG", first)}),
+              "FAT12 720K, BPB as found, in ZIP: R2.ASC");
+  }
+
+  const auto set = [&] {
+    ArchiveMembers archive;
+    for (ArchiveMember& m :
+         std::vector<ArchiveMember>{file("FILE_ID.DIZ", "A set\r\n"), file("SET/DISK1.IMG", first),
+                                    file("SET/DISK2.IMG", second)}) {
+      EXPECT_TRUE(archive.add(std::move(m)));
+    }
+    Result<DiskContents> contents = std::move(archive).contents("ZIP");
+    EXPECT_TRUE(contents) << contents.failure().what;
+    return std::move(*contents);
+  };
+  DiskContents listed = set();
+  ASSERT_EQ(listed.summary.images.size(), 2u);
+  EXPECT_EQ(listed.summary.images[1].path, "SET/DISK2.IMG");
+  EXPECT_EQ(listed.summary.images[1].kind, "FAT12 1.44M, BPB as found, in ZIP");
+  EXPECT_EQ(listed.summary.images[1].sha256, sha256Hex(second));
+
+  const std::string choose =
+      "set.zip holds 2 disk images and no R2.ASC (/SET/DISK1.IMG, /SET/DISK2.IMG); name one, "
+      "as in -C set.zip:/SET/DISK1.IMG";
+  Result<PlayedDisk> unchosen = playDisk(set(), "set.zip", std::nullopt);
+  ASSERT_FALSE(unchosen);
+  EXPECT_EQ(unchosen.failure().what, choose);
+  EXPECT_EQ(unchosen.failure().kind, Failure::Kind::usage);
+  Result<PlayedDisk> list = playDisk(set(), "set.zip", std::nullopt, DiskUse::list);
+  ASSERT_TRUE(list) << list.failure().what;
+  EXPECT_EQ(list->summary.magazine,
+            "none chosen: " + choose.substr(std::string("set.zip holds ").size()));
+
+  const struct {
+    std::string wanted;
+    std::string where;
+    std::string label;
+  } chosen[] = {
+      {"/set/disk2.img", "set.zip:/SET/DISK2.IMG:/B", "TWO"},
+      {"/SET/DISK2.IMG:/B", "set.zip:/SET/DISK2.IMG:/B", "TWO"},
+      {"SET/DISK1.IMG", "set.zip:/SET/DISK1.IMG", "ONE"},
+  };
+  for (const auto& c : chosen) {
+    SCOPED_TRACE(c.wanted);
+    Result<PlayedDisk> played = playDisk(set(), "set.zip", c.wanted);
+    ASSERT_TRUE(played) << played.failure().what;
+    EXPECT_EQ(played->where, c.where);
+    EXPECT_EQ(played->summary.label, c.label);
+    EXPECT_EQ(played->file, "set.zip");
+    EXPECT_TRUE(played->files->openForReading("R2.ASC").file);
+  }
+  Result<PlayedDisk> nosuch = playDisk(set(), "set.zip", "/SET/DISK2.IMG:/C");
+  ASSERT_FALSE(nosuch);
+  EXPECT_EQ(nosuch.failure().what, "set.zip:/SET/DISK2.IMG holds no directory /C");
+}
+
+TEST(Sha256, KnownDigests) {
+  const auto of = [](std::string_view text) {
+    return sha256Hex(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  };
+  EXPECT_EQ(of(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(of("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // 56 bytes: the length no longer fits the block of the message.
+  EXPECT_EQ(of("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(of(std::string(1000, 'a')),
+            "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
 }
 
 }  // namespace

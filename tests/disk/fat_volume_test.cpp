@@ -228,7 +228,11 @@ TEST_F(FatVolumeTest, FailsAReadAtABrokenChain) {
       {"loop", first + 2, first, 3 * 512, "loops back to cluster"},
       {"past the end", first + 1, 4000, 2 * 512, "outside the disk's clusters"},
       {"stops short", first + 3, 0xFFF, 4 * 512, "ends after 4 of the 6 clusters"},
-      {"free cluster", first, 0, 512, "leads to a free cluster"},
+      {"first cluster free", first, 0, 0,
+       "runs into cluster " + std::to_string(first) +
+           ", which the FAT marks as free, after 0 of the 6"},
+      // Its last cluster free: what fsck.fat flags and a DOS read would garble.
+      {"last cluster free", first + 5, 0, 5 * 512, "marks as free, after 5 of the 6"},
       {"marked bad", first + 4, 0xFF7, 5 * 512, "marked bad"},
       {"cross-link", first + 1, article, 2 * 512, "belongs to R2.ASC as well"},
   };

@@ -91,14 +91,14 @@ TEST_P(ArchiveFormats, MembersReachTheRulesAndOpenWithTheirBytes) {
 
 INSTANTIATE_TEST_SUITE_P(
     RealTools, ArchiveFormats,
-    ::testing::Values(Format{"zip", "zip", "zip", "issue.zip", "zip -qr ARCHIVE KORMB7", "ZIP"},
-                      Format{"sevenzip", "7z", "p7zip-full", "issue.7z",
-                             "7z a -bd -y ARCHIVE KORMB7", "7-Zip"},
-                      Format{"lha", "jlha", "jlha-utils", "issue.lzh",
-                             "jlha a ARCHIVE KORMB7/R2.ASC KORMB7/MAIN.TBC", "LHA"},
-                      Format{"tar", "tar", "tar", "issue.tar.gz", "tar czf ARCHIVE KORMB7", "tar"},
-                      Format{"iso", "genisoimage", "genisoimage", "issue.iso",
-                             "genisoimage -quiet -o ARCHIVE .", "ISO 9660"}),
+    ::testing::Values(
+        Format{"zip", "zip", "zip", "issue.zip", "zip -qr ARCHIVE KORMB7", "ZIP"},
+        Format{"sevenzip", "7z", "p7zip-full", "issue.7z", "7z a -bd -y ARCHIVE KORMB7", "7-Zip"},
+        Format{"lha", "jlha", "jlha-utils", "issue.lzh",
+               "jlha a ARCHIVE KORMB7/R2.ASC KORMB7/MAIN.TBC", "LHA"},
+        Format{"tar", "tar", "tar", "issue.tar.gz", "tar czf ARCHIVE KORMB7", "tar (gzip)"},
+        Format{"iso", "genisoimage", "genisoimage", "issue.iso", "genisoimage -quiet -o ARCHIVE .",
+               "ISO 9660"}),
     [](const ::testing::TestParamInfo<Format>& format) { return std::string(format.param.name); });
 
 TEST(ArchiveDisk, WhatTheLibraryCannotGiveIsToldAndNeverUsed) {

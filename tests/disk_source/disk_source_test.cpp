@@ -57,6 +57,12 @@ TEST(OpenedDisk, ADirectoryIsEnteredAndItsFilesAreTheCurrentDirectorys) {
   EXPECT_EQ(line(listing, "disk:"), "disk:      " + (dir.path / "KORMB7").string());
   EXPECT_EQ(line(listing, "kind:"), "kind:      directory");
   EXPECT_NE(listing.find("  /r2.asc\n"), std::string::npos) << listing;
+  EXPECT_EQ(line(listing, "magazine:"), "magazine:  /");
+  fs::create_directory(dir.path / "EMPTY");
+  Result<std::unique_ptr<OpenedDisk>> empty = OpenedDisk::open((dir.path / "EMPTY").string());
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(line((*empty)->listing(), "magazine:"), "magazine:  none: no R2.ASC here");
+  ASSERT_EQ(::chdir((dir.path / "KORMB7").c_str()), 0);
 
   Result<std::unique_ptr<OpenedDisk>> here = OpenedDisk::open(std::nullopt);
   ASSERT_TRUE(here);
@@ -109,7 +115,8 @@ TEST(OpenedDisk, WhatIsNoDiskIsRefusedWithItsKind) {
     std::string given;
     std::string refusal;
   } cases[] = {
-      {missing, "cannot enter directory " + missing + ": No such file or directory"},
+      // A mistyped name, of a directory or an image alike.
+      {missing, "cannot play " + missing + ": it does not exist"},
       {(dir.path / "fifo").string(), "cannot play " + (dir.path / "fifo").string() +
                                          ": it is no directory, disk image or archive"},
       {(dir.path / "notes.txt").string(),

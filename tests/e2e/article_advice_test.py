@@ -61,6 +61,19 @@ class ArticleAdviceTest(harness.DiskTest):
                 self.assertEqual((status, lines), (0, []))
                 self.assertEqual(screen, sample_screen)
 
+    def test_a_latin1_article_is_advised_on_and_its_conversion_gives_code_page_437(self):
+        dutch = "Een \u00e9\u00e9n-tweetje in het caf\u00e9 bij de ru\u00efne\r\n" * 3
+        latin1 = dutch.encode("latin-1")
+        status, lines, screen = self.play(latin1)
+        self.assertEqual(status, 0, lines)
+        self.assertEqual(lines, ["intro: R2.ASC: Latin-1, not CP437; convert: iconv -f LATIN1 "
+                                 "-t CP437"])
+        converted = tool("iconv", "-f", "LATIN1", "-t", "CP437", stdin=latin1)
+        self.assertEqual(converted, dutch.encode("cp437"))
+        _, quiet, cp437_screen = self.play(converted)
+        self.assertEqual(quiet, [])
+        self.assertNotEqual(screen, cp437_screen)
+
     def test_an_error_9_of_a_cut_line_says_so(self):
         lines = b"".join(b"line %d\r\n" % i for i in range(19))
         rows = [

@@ -1,8 +1,9 @@
 """The intro played from what archivists hold: a floppy image, a ZIP of the disk's files
 (stored, deflated, Deflate64, and PKZIP 1's Shrink, Reduce and Implode), a ZIP of its
-image (.imz), 7z, tar and ISO 9660, all made here by the real tools (mkfs.fat and mtools,
-zip, 7z, tar, genisoimage, jlha, Python's zipfile; no free tool writes PKZIP 1's methods,
-so the tests' own compressors do, through write_pkzip1_fixtures; RAR has no free tool
+image (.imz), 7z, tar and ISO 9660, ImageDisk and TeleDisk images, all made here by the
+real tools (mkfs.fat and mtools, zip, 7z, tar, genisoimage, jlha, dsktrans, Python's
+zipfile; no free tool writes PKZIP 1's methods or advanced TeleDisk, so the tests' own
+compressors do, through write_pkzip1_fixtures and teledisk_pack; RAR has no free tool
 that writes it, so it is read but not tested here). Each plays the same screen and hands over the
 same block as the directory; damaged and hostile ones end with their report and a
 one-line reason, and nothing is written into them."""
@@ -33,6 +34,9 @@ MODULE_SCRIPT = "#!/bin/sh\nhead -c 18 <&3 > handover.bin\n"
 def sh(*argv, cwd=None):
     subprocess.run(argv, cwd=cwd, check=True, capture_output=True,
                    env=dict(os.environ, MTOOLS_NO_VFAT="1"))
+
+
+TELEDISK_PACK = os.environ.get("TELEDISK_PACK", "build/tests/teledisk_pack")
 
 
 def digest(path):
@@ -72,6 +76,24 @@ class DiskFixture(unittest.TestCase):
            os.path.join(self.files, "MAIN.TBC"), target)
         return path
 
+    def sector_image(self, raw, kind, comment=None):
+        """`raw` as ImageDisk ("imd"), TeleDisk ("td0") or advanced TeleDisk ("td0a"),
+        written by dsktrans (and packed by the tests' own LZHUF encoder)."""
+        skips.need_tools(self, "libdsk-utils", "dsktrans")
+        out = self.path(os.path.basename(raw) + "." + kind)
+        argv = ["dsktrans", "-itype", "raw", "-otype", "imd" if kind == "imd" else "tele"]
+        if comment:
+            text = self.path("comment.txt")
+            with open(text, "w") as f:
+                f.write(comment)
+            argv += ["-comment", "@" + text]
+        sh(*argv, raw, out + ".normal")
+        if kind == "td0a":
+            sh(TELEDISK_PACK, out + ".normal", out)
+        else:
+            os.replace(out + ".normal", out)
+        return out
+
     def play(self, disk, *extra, handover=True):
         """Runs the intro on `disk` from a fresh directory of the user's; returns the
         result, the screenshot and the block the module kept."""
@@ -108,8 +130,24 @@ class SameScreenTest(DiskFixture):
         disks = {"image": self.image("issue.img"),
                  "image in a subdirectory": self.image("sub.img", 720, "KORMB7"),
                  "160K image": self.image("small.img", 160)}
+        if skips.cases_need_tool(self, "libdsk-utils", "dsktrans"):
+            for kind, what in (("imd", "ImageDisk"), ("td0", "TeleDisk"),
+                               ("td0a", "advanced TeleDisk")):
+                disks[what] = self.sector_image(disks["image"], kind)
+        self.sector_images = {k: v for k, v in disks.items() if "Disk" in k}
+        # A bad dump's first sector, all zeros: the size and the FAT's media byte tell.
+        zeros = self.image("zeros.img")
+        with open(zeros, "r+b") as f:
+            f.write(bytes(512))
+        disks["image whose first sector is zeros"] = zeros
         disks.update(self.zips(disks["image"]))
         if skips.cases_need_part(self, "ARCHIVES"):
+            # Compressed whole, as a site serves an image: found by content, not ending.
+            for compressor, ending in (("gzip", "gz"), ("xz", "xz")):
+                packed = self.path(f"issue-{ending}.bin")
+                with open(packed, "wb") as f:
+                    subprocess.run([compressor, "-c", disks["image"]], stdout=f, check=True)
+                disks[f"{compressor}-compressed image"] = packed
             disks.update(self.archives())
         # The endings say nothing: the content does.
         renamed = self.path("issue.dat")
@@ -117,14 +155,15 @@ class SameScreenTest(DiskFixture):
         disks["image without its ending"] = renamed
         for what, disk in disks.items():
             with self.subTest(what):
-                before = digest(disk)
+                file = disk.split(":/")[0]
+                before = digest(file)
                 result, shot, kept, user = self.play(disk)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(shot, screen, "the same screen")
                 self.assertEqual(kept, block, "the same hand-over block")
                 # Relative names went where the user stands, so nothing is told.
                 self.assertNotIn(b"written to", result.stderr)
-                self.assertEqual(digest(disk), before, "the disk is never written")
+                self.assertEqual(digest(file), before, "the disk is never written")
 
     def pkzip1(self, name, variant, *files):
         """A ZIP of `files` compressed by the tests' own compressor of one PKZIP 1 way."""
@@ -147,6 +186,16 @@ class SameScreenTest(DiskFixture):
             disks["zip"] = self.path("issue.zip")
             sh("zip", "-q", "-X", "-j", self.path("issue.imz"), image)
             disks["imz"] = self.path("issue.imz")
+        with zipfile.ZipFile(self.path("bbs.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr("FILE_ID.DIZ", b"\xc9\xcd Issue 7 \xcd\xbb\r\n")
+            z.writestr("ISSUE7.NFO", b"\x1b[1mIssue 7\x1b[0m\r\n\x1a")
+            z.write(image, "ISSUE7.IMG")
+        disks["zip of an image, FILE_ID.DIZ and an .NFO"] = self.path("bbs.zip")
+        if "TeleDisk" in self.sector_images:
+            with zipfile.ZipFile(self.path("set.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+                z.write(self.image("other.img", 720), "SET/DISK1.IMG")
+                z.write(self.sector_images["advanced TeleDisk"], "SET/DISK2.TD0")
+            disks["the second of a set"] = self.path("set.zip") + ":/set/disk2.td0"
         with zipfile.ZipFile(self.path("python.zip"), "w", zipfile.ZIP_DEFLATED) as z:
             for name in ("R2.ASC", "MAIN.TBC"):
                 z.write(os.path.join(self.files, name), "KORMB7/" + name.lower())
@@ -206,7 +255,7 @@ class SameScreenTest(DiskFixture):
         sh("mcopy", "-o", "-i", path, lf, "::/R2.ASC")
         result, _, _, _ = self.play(path, handover=False)
         self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertIn(b"intro: R2.ASC: LF line ends", result.stderr)
+        self.assertIn(b"intro: R2.ASC in " + path.encode() + b": LF line ends", result.stderr)
 
 
 class ListTest(DiskFixture):
@@ -261,6 +310,89 @@ class ListTest(DiskFixture):
         self.assertEqual(len(kept), 18)
 
 
+    def listed(self, disk):
+        result = subprocess.run([harness.INTRO, "--list", "-C", disk], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return result.stdout
+
+    def test_list_tells_a_sector_images_kind_comment_and_condition(self):
+        raw = self.image("comment.img")
+        imd = self.sector_image(raw, "imd", comment="Issue 7, side A\r\nDumped in 1994")
+        out = self.listed(imd)
+        self.assertIn("kind:      ImageDisk 1.44M: FAT12 1.44M, BPB as found\n", out)
+        self.assertIn("comment:   Issue 7, side A\n           Dumped in 1994\n", out)
+        self.assertNotIn("condition:", out)
+        td0 = self.sector_image(raw, "td0a")
+        self.assertIn("kind:      TeleDisk advanced 1.44M: FAT12 1.44M, BPB as found\n",
+                      self.listed(td0))
+
+    def test_list_says_what_is_wrong_or_undecided_about_a_disk(self):
+        cut = self.image("cut.img")
+        with open(cut, "r+b") as f:
+            f.truncate(1474560 - 4096)
+        self.assertIn("condition: the image is cut short: 1470464 bytes where its geometry "
+                      "needs 1474560\n", self.listed(cut))
+        long = self.image("long.img", 720)
+        with open(long, "ab") as f:
+            f.write(bytes(512))
+        self.assertIn("condition: the image is longer than its volume: 737792 bytes where its "
+                      "geometry needs 737280\n", self.listed(long))
+        two = self.image("two.img", 1440, "A")
+        sh("mmd", "-i", two, "::/B")
+        sh("mcopy", "-i", two, ARTICLE, "::/B/")
+        out = self.listed(two)
+        self.assertIn("magazine:  none chosen: R2.ASC in 2 directories (/A, /B); name one, as "
+                      f"in -C {two}:/A\n", out)
+        self.assertIn("/A/R2.ASC\n", out)
+        self.assertIn("/B/R2.ASC\n", out)
+        empty = self.path("empty.img")
+        sh("mkfs.fat", "-C", empty, "720")
+        self.assertIn("magazine:  none: no R2.ASC on the disk\n", self.listed(empty))
+
+    def test_list_names_an_archives_compressor_and_an_iso_volumes_identifier(self):
+        skips.need_part(self, "ARCHIVES")
+        sh("tar", "-czf", self.path("issue.tar.gz"), "R2.ASC", cwd=self.files)
+        self.assertIn("kind:      tar (gzip)\n", self.listed(self.path("issue.tar.gz")))
+        skips.need_tools(self, "genisoimage", "genisoimage")
+        sh("genisoimage", "-quiet", "-V", "ISSUE7", "-o", self.path("label.iso"), self.files)
+        out = self.listed(self.path("label.iso"))
+        self.assertIn("kind:      ISO 9660\nlabel:     ISSUE7\n", out)
+
+    def test_a_mistyped_disk_does_not_exist(self):
+        missing = self.path("nosuch.img")
+        result = subprocess.run([harness.INTRO, "--list", "-C", missing], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, f"intro: cannot play {missing}: it does not exist\n")
+
+    def test_a_set_of_images_is_listed_with_each_digest_and_one_is_named_to_play(self):
+        skips.need_part(self, "ARCHIVES")
+        first, second = self.image("one.img", 720), self.image("two.img", 1440, "KORMB7")
+        path = self.path("set.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            z.write(first, "DISK1.IMG")
+            z.write(second, "DISK2.IMG")
+        out = self.listed(path)
+        if skips.cases_need_part(self, "SHA256"):
+            self.assertIn("sha256:    " + digest(path) + "\n", out)
+        self.assertIn("images:\n  /DISK1.IMG  FAT12 720K, BPB as found, in ZIP\n    sha256: " +
+                      digest(first) + "\n  /DISK2.IMG  FAT12 1.44M, BPB as found, in ZIP\n"
+                      "    sha256: " + digest(second) + "\n", out)
+        result, _, kept, _ = self.play(path)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn(b"holds 2 disk images and no R2.ASC (/DISK1.IMG, /DISK2.IMG); name one, "
+                      b"as in -C " + path.encode() + b":/DISK1.IMG", result.stderr)
+        self.assertIsNone(kept)
+        for chosen in (":/DISK2.IMG", ":/disk2.img:/KORMB7"):
+            with self.subTest(chosen):
+                result, _, kept, _ = self.play(path + chosen)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertEqual(len(kept), 18)
+        self.assertIn("kind:      FAT12 1.44M, BPB as found, in ZIP\n",
+                      self.listed(path + ":/DISK2.IMG"))
+
+
 class BadDiskTest(DiskFixture):
     """Each ends promptly with exit 1 (the report line first where the intro raises one),
     one line of reason, and no screenshot of a half-read article."""
@@ -290,6 +422,12 @@ class BadDiskTest(DiskFixture):
                 f.seek(fat + 3)
                 f.write(bytes([0x02, 0xF0]))
         cases.append(("looping chain", loop, b"Error 72  at pgm-ctr", b"loops back to cluster 2"))
+        # The directory to name is one on the image.
+        bare = self.path("bare.img")
+        sh("mkfs.fat", "-C", bare, "720")
+        cases.append(("no article", bare, b"Error 53  at pgm-ctr",
+                      b"was not found in " + bare.encode() + b"; run the intro in the magazine's "
+                      b"directory or give -C " + bare.encode() + b":/DIR"))
         cases.append(("climbing name", self.zip_of("climb.zip", [("../R2.ASC", self.article())]),
                       None, b"names a place outside the archive"))
         drive = self.zip_of("drive.zip", [("C:\\R2.ASC", self.article())])
@@ -354,6 +492,36 @@ class BadDiskTest(DiskFixture):
             f.write(bytes(range(256)) * 20)
         cases.append(("neither", garbage, None, b"no directory, archive or disk image"))
         return cases
+
+    def test_a_sector_the_image_marks_bad_under_the_article_is_a_read_fault(self):
+        raw = self.image("bad.img")
+        imd = bytearray(self.kept(self.tmp, os.path.basename(self.sector_image(raw, "imd"))))
+        # R2.ASC's first cluster is the first of the data area: sector 16 of cylinder 0,
+        # head 1. Its record's type (1 data, 2 one byte repeated) becomes "with a data
+        # error" (5, 6).
+        at = imd.index(0x1A) + 1
+        while at < len(imd):
+            cylinder, head, count, size = imd[at + 1], imd[at + 2], imd[at + 3], imd[at + 4]
+            numbers = imd[at + 5:at + 5 + count]
+            at += 5 + count * (1 + bool(head & 0x80) + bool(head & 0x40))
+            for number in numbers:
+                kind = imd[at]
+                if (cylinder, head & 0x3F, number) == (0, 1, 16):
+                    imd[at] = kind + 4
+                at += 1 + (128 << size if kind in (1, 3, 5, 7) else 1 if kind else 0)
+        path = self.path("bad.imd")
+        with open(path, "wb") as f:
+            f.write(bytes(imd))
+        result, shot, kept, _ = self.play(path)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        lines = result.stderr.splitlines()
+        self.assertIn(b"Error 72  at pgm-ctr", lines[-2])
+        self.assertEqual(lines[-1], b"intro: R2.ASC in " + path.encode() + b": the image marks "
+                         b"sector 16 of cylinder 0, head 1 as read with a data error (a bad CRC)")
+        self.assertIsNone(kept)
+        self.assertIn("condition: missing or marked bad: 1 of its 2880 sectors\n",
+                      subprocess.run([harness.INTRO, "--list", "-C", path], capture_output=True,
+                                     text=True).stdout)
 
     def test_damaged_and_hostile_disks_end_with_their_reason(self):
         for what, disk, report, reason in self.damaged_cases():

@@ -95,6 +95,12 @@ TEST(ArticleShape, AdvisesHowToConvert) {
        {true, true, true, 400, 16, 21},
        "R2.ASC: LF line ends, UTF-8, a 400-byte line; convert: iconv -f UTF-8 -t CP437 | "
        "unix2dos; split long lines"},
+      {"Latin-1",
+       {true, false, false, 60, 16, 16, true},
+       "R2.ASC: Latin-1, not CP437; convert: iconv -f LATIN1 -t CP437"},
+      {"LF and Latin-1",
+       {true, true, false, 60, 16, 4, true},
+       "R2.ASC: LF line ends, Latin-1; convert: iconv -f LATIN1 -t CP437 | unix2dos"},
   };
   // The common cases fit an 80-column line after the program's name.
   const std::string_view fits[] = {"LF line ends", "UTF-8", "a long line", "LF and UTF-8"};
@@ -106,6 +112,35 @@ TEST(ArticleShape, AdvisesHowToConvert) {
     }
   }
   for (const Case& c : cases) EXPECT_EQ(articleAdvice(c.shape), c.advice) << c.what;
+}
+
+// Dutch in Latin-1 or Windows-1252 ("één", "ruïne", "café") against code page 437's own
+// letters, its frames, and the Greek letters and signs where Latin-1 keeps its letters.
+TEST(ArticleShape, TellsLatin1FromCodePage437) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool latin1;
+  } cases[] = {
+      {"Latin-1 Dutch",
+       "\xE9\xE9n ru\xEFne, caf\xE9 en \xE7"
+       "a\r\n",
+       true},
+      {"Windows-1252 quotes beside Latin-1",
+       "\x93"
+       "Caf\xE9 \xE9\xE9n\x94 zei hij\r\n",
+       true},
+      {"code page 437 Dutch", "\x82\x82n ru\x8Bne, caf\x82\r\n", false},
+      {"code page 437 frames", "\xC9\xCD\xCD\xBB caf\xE9 \xBA\r\n\xC8\xCD\xCD\xBC\r\n", false},
+      {"code page 437 signs apart from letters", "20\xF8 en \xE3 = 3.14, \xF1 5\r\n", false},
+      {"plain ASCII", "geen accenten\r\n", false},
+      {"UTF-8 is not Latin-1", "caf\xC3\xA9\r\n", false},
+  };
+  for (const auto& c : cases) {
+    const ArticleShape shape = examineArticle(
+        std::span(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()));
+    EXPECT_EQ(shape.latin1, c.latin1) << c.what;
+  }
 }
 
 TEST(ArticleShape, KnowsWhenCutLinesMadeTooMany) {

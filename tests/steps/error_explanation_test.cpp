@@ -131,6 +131,11 @@ TEST(ErrorExplanation, SaysWhatEachErrorMeansForThisRun) {
        ErrorContext{"/tmp/\x1b]0;owned\x07", ModuleFault::none},
        "R2.ASC was not found in /tmp/?]0;owned?; run the intro in the magazine's directory or "
        "give -C DIR"},
+      // On a disk that is one file, the directory to name is one on it.
+      {{53, pos::kArticleOpen},
+       ErrorContext{"issue.img:/KORMB7", ModuleFault::none, false, false, "issue.img"},
+       "R2.ASC was not found in issue.img:/KORMB7; run the intro in the magazine's directory or "
+       "give -C issue.img:/DIR"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(explainError(c.error, c.context), c.line)

@@ -25,7 +25,9 @@ const PKZIP1_WRITER = process.env.PKZIP1_WRITER
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
 const missing = [...missingTools];
-// The site holds disks only when built with INTRO_WEB_DISKS (cmake --preset web -DINTRO_WEB_DISKS=ON).
+// ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
+const haveDsktrans = have('dsktrans');
+// The site holds disks only when built with INTRO_WEB_DISKS (the web-disks preset).
 const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
 const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
 if (!readsDisks) missing.push('a site built with INTRO_WEB_DISKS');
@@ -62,7 +64,12 @@ before(async () => {
     const broken = Buffer.from(fs.readFileSync(image));
     for (const fat of [512, 512 + 9 * 512]) broken.set([0x02, 0xF0], fat + 3);
     fs.writeFileSync(path.join(work, 'broken.img'), broken);
-    for (const name of ['issue.img', 'issue.imz', 'imploded.imz', 'broken.img']) {
+    if (haveDsktrans) {
+      run('dsktrans', '-itype', 'raw', '-otype', 'imd', image, path.join(work, 'issue.imd'));
+      run('dsktrans', '-itype', 'raw', '-otype', 'tele', image, path.join(work, 'issue.td0'));
+    }
+    for (const name of ['issue.img', 'issue.imz', 'imploded.imz', 'broken.img',
+      ...(haveDsktrans ? ['issue.imd', 'issue.td0'] : [])]) {
       extra[`/tests/disk/${name}`] = path.join(work, name);
     }
   }
@@ -83,10 +90,12 @@ async function assertNative(page) {
 }
 
 const IMAGE_IN_ZIP = 'FAT12 1.44M, BPB as found, in ZIP';
+const sectorImages = haveDsktrans ? [['issue.imd', 'ImageDisk 1.44M: FAT12 1.44M, BPB as found'],
+  ['issue.td0', 'TeleDisk 1.44M: FAT12 1.44M, BPB as found']] : [];
 for (const [name, kind, method] of [['issue.img', 'FAT12 1.44M, BPB as found'],
   ['issue.zip', 'ZIP', 'deflated'], ['issue.imz', IMAGE_IN_ZIP], ['shrunk.zip', 'ZIP', 'shrunk'],
   ['reduced-3.zip', 'ZIP', 'reduced (factor 3)'], ['imploded-8k-3.zip', 'ZIP', 'imploded (8K, 3 trees)'],
-  ['imploded.imz', IMAGE_IN_ZIP], ['deflate64.zip', 'ZIP', 'Deflate64']]) {
+  ['imploded.imz', IMAGE_IN_ZIP], ['deflate64.zip', 'ZIP', 'Deflate64'], ...sectorImages]) {
   const skip = missing.length ? `missing ${missing}` : name === 'deflate64.zip' && !have('7z') && 'missing 7z';
   test(`?disk= plays ${name}`, { skip }, async () => {
     const { page, problems } = await openPage(chromium.browser);
@@ -151,6 +160,8 @@ test('a site built for articles only refuses a disk in words', {
     const end = await waitForEnd(page);
     assert.equal(end.state, 'error');
     assert.match(end.status, /issue\.zip cannot be played: this site was built to play articles only$/);
+    // Refused before anything is fetched.
+    assert.ok(!server.requests.includes('/tests/disk/issue.zip'));
   } finally {
     await page.close();
   }

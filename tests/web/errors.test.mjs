@@ -85,7 +85,8 @@ test('errors no article raises mean the same on the page and in the terminal', a
     await waitForEnd(page);
     // The page's own module, asked as the page asks it when a run fails.
     const onPage = await page.evaluate(async (asked, at, dir) => {
-      const imports = { env: { emscripten_notify_memory_growth() {} }, wasi_snapshot_preview1: { proc_exit() {} } };
+      // The module's disk part stands in as "p" until it is loaded; none of it is called here.
+      const imports = { env: { emscripten_notify_memory_growth() {} }, wasi_snapshot_preview1: { proc_exit() {} }, p: new Proxy({}, { get: () => () => { throw new Error('disk part'); } }) };
       const { instance } = await WebAssembly.instantiate(await (await fetch('intro.wasm')).arrayBuffer(), imports);
       const wasm = instance.exports;
       wasm._initialize();

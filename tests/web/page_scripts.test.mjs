@@ -71,3 +71,35 @@ test('boot.js may be one function as long as the file', { skip: missing }, () =>
   assert.equal(done.status, 0, done.stderr);
   assert.match(done.shipped, /^\(function \(\) \{'use strict';work\(\);/);
 });
+
+// The page's disk script ships apart: what it shares with the page stays in intro.js,
+// which exports it, the page's import() names the file it ships as, and the two run
+// together as the modules did, one count between them.
+test('a lazy module ships as a second file that shares the first one\'s modules', { skip: missing }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'intro-page-scripts-'));
+  try {
+    const files = {
+      'count.js': 'export let count = 0;\nexport function bump() {\n  count += 1;\n}\n',
+      'later.js': "import { bump, count } from './count.js';\nimport { twice } from './twice.js';\nexport function show() {\n  bump();\n  return twice(count);\n}\n",
+      'twice.js': 'export const twice = (n) => 2 * n;\n',
+      // Not awaited at the top: the second file imports the first, which must have run.
+      'intro.js': "import { bump, count } from './count.js';\nbump();\nimport('./later.js').then((later) => console.log(later.show(), count));\n",
+    };
+    for (const [name, text] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), text);
+    const out = path.join(dir, 'out', 'intro.js');
+    fs.mkdirSync(path.dirname(out));
+    fs.writeFileSync(path.join(dir, 'out', 'package.json'), '{ "type": "module" }\n');
+    const done = spawnSync(process.execPath, [path.join(SOURCE, 'web/page_scripts.cjs'), ACORN, 'modules',
+      path.join(dir, 'intro.js'), out, '--lazy', path.join(dir, 'later.js'), path.join(dir, 'out', 'intro-later.js')],
+    { encoding: 'utf8' });
+    assert.equal(done.status, 0, done.stderr);
+    const lazy = fs.readFileSync(path.join(dir, 'out', 'intro-later.js'), 'utf8');
+    assert.match(lazy, /^import \{ bump, count \} from '\.\/intro\.js';/);
+    assert.doesNotMatch(lazy, /let count/);
+    assert.match(fs.readFileSync(out, 'utf8'), /import\('\.\/intro-later\.js'\)/);
+    const run = spawnSync(process.execPath, [out], { encoding: 'utf8' });
+    assert.equal(run.stdout, '4 2\n', run.stderr);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -12,7 +12,6 @@
 
 #include "disk/disk_contents.h"
 #include "disk/disk_listing.h"
-#include "disk/fat_volume.h"
 #include "disk/zip_disk.h"
 #include "web/browser_run.h"
 #include "web/disk_page.h"
@@ -66,22 +65,21 @@ int intro_disk_use_zip(std::uint32_t nameSize, std::uint32_t size) {
   return play(readZipDisk(std::move(bytes)), name);
 }
 
-// The input is a name (nameSize bytes), then the bytes of a floppy image. 0 when it is no
-// FAT volume.
+// The input is a name (nameSize bytes), then the bytes of a floppy image (raw, ImageDisk
+// or TeleDisk). 0 when it is none (intro_disk_text says why).
 int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
   const std::span<const std::uint8_t> in = pageInput();
   if (nameSize > in.size() || size > in.size() - nameSize) return 0;
   const std::string name =
       printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
-  auto held = std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
-                                                          in.begin() + nameSize + size);
-  auto bytes = std::make_unique<SpanImageBytes>(*held);
-  Result<std::unique_ptr<FatVolume>> volume = FatVolume::mount(*bytes);
-  if (!volume) {
-    disk.text = volume.failure().what;
+  Result<std::optional<DiskContents>> image =
+      heldImageContents(std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
+                                                                    in.begin() + nameSize + size));
+  if (image && !*image) {
+    disk.text = "it is no disk image the intro reads";  // an article, then
     return 0;
   }
-  return play(imageContents(std::move(bytes), std::move(*volume), {}, held), name);
+  return play(image ? Result<DiskContents>(std::move(**image)) : image.failure(), name);
 }
 
 // The listing of the disk in use, or why it cannot be played.

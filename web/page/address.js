@@ -58,10 +58,11 @@ export function linkFullPage() {
 
 // The address for what is shown (`kind` null for the page's own display kind); other
 // parameters are left as they are.
-export function updateAddress({ address, kind, tube }) {
+export function updateAddress({ address, disk, kind, tube }) {
   const next = new URLSearchParams(location.search);
   const set = (name, value) => (value ? next.set(name, value) : next.delete(name));
-  set('article', address);
+  set('article', disk ? null : address);
+  set('disk', disk);
   set('display', kind);
   set('aspect', tube ? '4:3' : null);
   set('embed', embedded ? '1' : null);

@@ -21,7 +21,9 @@ async function fetchBytes(url) {
 // The parts one after the other in the module's input buffer; their lengths.
 export function put(...parts) {
   const total = parts.reduce((n, p) => n + p.length, 0);
-  const memory = new Uint8Array(wasm.memory.buffer, wasm.intro_input(total), total);
+  // The buffer is made first: making it may grow the memory, which detaches its old view.
+  const at = wasm.intro_input(total);
+  const memory = new Uint8Array(wasm.memory.buffer, at, total);
   let offset = 0;
   for (const p of parts) {
     memory.set(p, offset);
@@ -43,10 +45,23 @@ export function cString(at) {
 // A copy of `size` bytes of the module's memory at `at`.
 const bytesAt = (at, size) => new Uint8Array(wasm.memory.buffer, at, size).slice();
 
-export async function loadModule() {
+// The functions of the module's disk part stand in its first part until it is loaded;
+// nothing calls them before.
+const notLoaded = new Proxy({}, {
+  get: () => () => { throw new Error("the module's disk part (intro-disk.wasm) is not loaded"); },
+});
+let moduleLoading = null;
+
+export function loadModule() {
+  moduleLoading = instantiate();
+  return moduleLoading;
+}
+
+async function instantiate() {
   const imports = {
     env: { emscripten_notify_memory_growth() {} },
     wasi_snapshot_preview1: { proc_exit(status) { throw new Error(`the module ended (${status})`); } },
+    p: notLoaded,
   };
   // The module compiles while it arrives, where the server names its type.
   const compiled = fetchOk('intro.wasm').then(async (response) =>
@@ -60,6 +75,18 @@ export async function loadModule() {
     wasm = null;
     throw new Error('font.psf is not an 8x16 PSF font');
   }
+}
+
+// The module's disk part, which shares the first part's memory, table and functions:
+// compiled while the first part loads, then instantiated on it, which puts the disk
+// room's functions in its table.
+export async function loadDiskPart() {
+  const compiled = fetchOk('intro-disk.wasm').then(async (response) =>
+    (/^application\/wasm\b/.test(response.headers.get('Content-Type'))
+      ? WebAssembly.compileStreaming(response) : WebAssembly.compile(await response.arrayBuffer())));
+  const [module] = await Promise.all([compiled, moduleLoading]);
+  if (!wasm) throw new Error('the module is not loaded');
+  await WebAssembly.instantiate(module, { i: wasm });
 }
 
 // Screenshot file `format` (0 .txt, 1 .ans) of frame `index`, as the native one.

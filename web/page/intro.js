@@ -5,7 +5,7 @@
 // as text.
 import { SAMPLE, embedded, fetchArticle, linkFullPage, params, updateAddress } from './address.js';
 import { displayKinds, loadModule, wasm } from './binding.js';
-import { openDisk, showListing } from './disk.js';
+import { diskPartBuilt, loadDisks, openDisk, showListing } from './disk_part.js';
 import { copyText, download } from './downloads.js';
 import { current, playArticle } from './player.js';
 import { fit, initScreen } from './screen.js';
@@ -22,11 +22,16 @@ let loading = null;
 let chosen = null;
 
 // The module and the article are asked for at once: the module compiles as it arrives.
-// ?disk= names a floppy image or a ZIP (disk.js), ?article= an article file.
+// ?disk= names a floppy image or an archive (disk_part.js), whose reading is asked for
+// with it; ?article= an article file. A site built for articles only refuses ?disk=
+// before anything is fetched.
 const diskPath = params.get('disk');
 const asked = diskPath ?? params.get('article');
 const modulePromise = (loading = loadModule());
-const articlePromise = fetchArticle(asked ?? SAMPLE);
+const diskRefused = diskPath !== null && !diskPartBuilt
+  && `${diskPath} cannot be played: this site was built to play articles only`;
+const articlePromise = diskRefused ? Promise.resolve({ refused: diskRefused }) : fetchArticle(asked ?? SAMPLE);
+if (diskPath !== null && diskPartBuilt) loadDisks().catch(() => {});
 // Where boot.js refuses, these fail unseen.
 modulePromise.catch(() => {});
 
@@ -35,7 +40,7 @@ const refit = () => fit($('stage'), tubeChecked(), embedded || Boolean(document.
 
 function showAddress() {
   const select = $('display');
-  updateAddress({ address: chosen?.address, kind: select.selectedIndex ? select.value : null, tube: tubeChecked() });
+  updateAddress({ address: chosen?.address, disk: chosen?.diskAddress, kind: select.selectedIndex ? select.value : null, tube: tubeChecked() });
 }
 
 function play() {
@@ -156,20 +161,23 @@ function showControls() {
 
 const listed = (words) => `${words.slice(0, -1).join(', ')} or ${words.at(-1)}`;
 
+// The disk ?disk= names: null for a file that is no disk (played as an article), or
+// `{ refused }`.
+async function addressDisk(found) {
+  if (!found.bytes) return null;
+  const disk = await openDisk(found.bytes, found.label);
+  if (disk && !disk.refused) disk.diskAddress = diskPath;
+  return disk;
+}
+
 // The article of the address, as a disk where ?disk= names one; false after a refusal,
-// which is said.
+// which is said. After a refusal Replay and the display menu play the sample.
 async function takeAddressArticle() {
-  const { found, refused } = await addressArticle(articlePromise);
+  let { found, refused } = await addressArticle(articlePromise);
+  const disk = diskPath !== null && !refused ? await addressDisk(found) : null;
+  if (disk?.refused) ({ found, refused } = await addressArticle({ refused: disk.refused }));
   // A file the visitor chose while the module was loading is theirs to keep.
-  if (!chosen && diskPath !== null && found.bytes) {
-    const disk = await openDisk(found.bytes, found.label);
-    if (disk?.refused) {
-      say(disk.refused, true);
-      return false;
-    }
-    chosen = disk ?? found;
-  }
-  if (!chosen) chosen = found;
+  if (!chosen) chosen = disk?.refused ? found : (disk ?? found);
   if (refused) say(refused, true);
   return !refused;
 }

@@ -1,0 +1,41 @@
+// The disk side of the page, loaded with the module's disk part (disk_part.js): a
+// gzip-compressed image (.img.gz) unpacked by the browser's own DecompressionStream,
+// then the disk read as disk.js reads it, its listing given the file's SHA-256.
+import { openDisk, showListing } from './disk.js';
+import { sha256 } from './sha256.js';
+
+// More than any floppy, or any archive of one, unpacked.
+const MAX_UNPACKED_BYTES = 16 * 1024 * 1024;
+
+export const gzipped = (b) => b.length > 18 && b[0] === 0x1F && b[1] === 0x8B && b[2] === 8;
+
+async function gunzip(bytes) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip')).getReader();
+  const parts = [];
+  let total = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.length;
+    if (total > MAX_UNPACKED_BYTES) {
+      await reader.cancel();
+      throw new Error('it unpacks to more than any disk');
+    }
+    parts.push(value);
+  }
+  return new Uint8Array(await new Blob(parts).arrayBuffer());
+}
+
+export async function openDiskFile(bytes, label) {
+  let inner = bytes;
+  try {
+    if (gzipped(bytes)) inner = await gunzip(bytes);
+  } catch (error) {
+    return { refused: `${label} cannot be played: it is no sound gzip file (${error.message})` };
+  }
+  const disk = await openDisk(inner, label);
+  if (disk?.listing) disk.listing = disk.listing.replace("see the browser's own tools", await sha256(bytes));
+  return disk;
+}
+
+export const showDiskListing = (text) => showListing(text);
