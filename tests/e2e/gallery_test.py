@@ -20,6 +20,7 @@ import harness  # noqa: E402
 GALLERY = os.path.join(os.path.dirname(harness.INTRO), "intro-gallery")
 ARTICLE = os.path.join(harness.DISK, "R2.ASC")
 MODULE = os.path.join(harness.DISK, "MAIN.TBC")
+ZIP_MEMBER_CAP = 4 << 20  # the most a ZIP member unpacks to
 # A name that is markup, as a hostile collection would bring it.
 MARKUP = "<img src=x onerror=alert(1)>"
 
@@ -69,13 +70,24 @@ class Collection:
         self.broken = []
         self.skipped = []  # what could not be made, and why
         files = os.path.join(root, "files")
+        # A sanitized build's demo module is larger than the 4 MiB a ZIP's member may
+        # unpack to: a small module of its own then stands in (--no-handover starts none).
+        module = MODULE
+        if os.path.getsize(MODULE) > ZIP_MEMBER_CAP:
+            small = os.path.join(root, "small")
+            os.makedirs(small)
+            with open(os.path.join(small, "code"), "wb") as f:
+                f.write(b"#!/bin/sh\nexit 0\n")
+            module = os.path.join(small, "MAIN.TBC")
+            subprocess.run([harness.TOOL, "pack", "--code", os.path.join(small, "code"),
+                            "-o", module], check=True, capture_output=True)
 
         def files_with(word, name="files"):
             folder = os.path.join(root, name)
             os.makedirs(folder)
             with open(os.path.join(folder, "R2.ASC"), "wb") as f:
                 f.write(article_with(word))
-            shutil.copy(MODULE, folder)
+            shutil.copy(module, folder)
             return folder
 
         folder = os.path.join(self.shelf, "nr1")
@@ -84,7 +96,7 @@ class Collection:
         if have("mkfs.fat", "mcopy"):
             image = os.path.join(self.shelf, "nr2.img")
             # A sanitized build's demo module is larger than a floppy: the image grows to hold it.
-            kilobytes = max(1440, os.path.getsize(MODULE) // 1024 + 512)
+            kilobytes = max(1440, os.path.getsize(module) // 1024 + 512)
             sh("mkfs.fat", "-C", "-n", "KOR NR 2", image, str(kilobytes))
             made = files_with("Okapiwoord", "f2")
             sh("mcopy", "-i", image, os.path.join(made, "R2.ASC"), os.path.join(made, "MAIN.TBC"),
@@ -119,7 +131,7 @@ class Collection:
         os.makedirs(long_article)
         with open(os.path.join(long_article, "R2.ASC"), "wb") as f:
             f.write(b"".join(b"line %d\r\n" % n for n in range(21)))
-        shutil.copy(MODULE, long_article)
+        shutil.copy(module, long_article)
         self.broken.append("shelf/toolong")
         # No disks: a note, and a link out of the shelf to a disk elsewhere.
         with open(os.path.join(self.shelf, "README.TXT"), "w") as f:
@@ -130,7 +142,7 @@ class Collection:
         linked = os.path.join(self.shelf, "linked")
         os.makedirs(linked)
         os.symlink(os.path.join(outside, "R2.ASC"), os.path.join(linked, "R2.ASC"))
-        shutil.copy(MODULE, linked)
+        shutil.copy(module, linked)
         self.broken.append("shelf/linked")
         del files
 

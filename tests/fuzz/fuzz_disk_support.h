@@ -37,7 +37,8 @@ inline void readEveryFile(FatVolume& volume) {
       const InputFile::ReadResult r = opened.file->read(chunk);
       if (r.failure) {
         FUZZ_CHECK(r.failure.kind == IoFailure::Kind::critical &&
-                       (r.failure.code == critical::kReadFault || r.failure.code == critical::kSectorNotFound ||
+                       (r.failure.code == critical::kReadFault ||
+                        r.failure.code == critical::kSectorNotFound ||
                         r.failure.code == critical::kDataError),
                    "a file fails only as a read fault, a sector not found or a data error");
         FUZZ_CHECK(!files->lastFault().empty() || r.failure.code == critical::kSectorNotFound,

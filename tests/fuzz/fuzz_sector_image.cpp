@@ -30,8 +30,8 @@ void checkSectors(const SectorImage& image, SectorImageBytes& bytes) {
     FUZZ_CHECK(!failure == sound, "a sector reads exactly where the image marks it sound");
     if (sound) continue;
     FUZZ_CHECK(failure.kind == IoFailure::Kind::critical &&
-                   (failure.code == critical::kSectorNotFound || failure.code == critical::kDataError ||
-                    failure.code == critical::kReadFault),
+                   (failure.code == critical::kSectorNotFound ||
+                    failure.code == critical::kDataError || failure.code == critical::kReadFault),
                "a faulty sector fails as a disk fault");
     FUZZ_CHECK(!bytes.faultAt(std::uint64_t{s} * size, size).empty(), "a faulty sector is told");
     for (std::uint32_t i = 0; i < size; ++i) {
