@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { INTRO, SITE, TWENTY_ONE_LINES, launch, makeDisk, nativeScreenshot, openPage, serve, waitForEnd } from './support.mjs';
+import { INTRO, SITE, TWENTY_ONE_LINES, launch, makeDisk, openPage, serve, waitForEnd } from './support.mjs';
 
 // The native words (tests/web/error_words.cpp), built beside the program's tests.
 const WORDS = process.env.INTRO_ERROR_WORDS || path.join(path.dirname(INTRO), 'tests', 'intro_error_words');
@@ -55,7 +55,9 @@ async function pageStatus(name) {
 // The report and the meaning the terminal writes for the same article, its directory
 // named as the page names it.
 function nativeLines(name) {
-  const { status, stderr } = nativeScreenshot(disks[name], 'vga');
+  // No picture is needed, so a build without PNG screenshots asks the same.
+  const { status, stderr } = spawnSync(INTRO, ['-C', disks[name], '--instant', '--headless',
+    '--no-handover', '--display', 'vga'], { encoding: 'utf8' });
   assert.equal(status, 1, stderr);
   // Advice on the article's form, if any, comes before the report.
   const lines = stderr.trim().split('\n').map((line) => line.replace(/^intro: /, ''));
