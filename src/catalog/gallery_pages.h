@@ -17,9 +17,9 @@ namespace intro {
 // `text` as a JSON string, quotes included; control characters, quote and backslash
 // escaped, and "<" too, so that no reader can take it for markup. Bytes that are no
 // well-formed UTF-8 (a file name may be any bytes) become U+FFFD, here and in htmlText.
-std::string jsonText(std::string_view text);
-// `text` for HTML content and attribute values: & < > " ' as references.
-std::string htmlText(std::string_view text);
+std::string jsonText(std::string_view raw);
+// `raw` for HTML content and attribute values: & < > " ' as references.
+std::string htmlText(std::string_view raw);
 
 // One record per disk, in the order given (the gallery's name order), with the fields
 // source, sha256, kind, label, status ("played" or "failed"), message, and the paths of

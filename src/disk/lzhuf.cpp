@@ -163,7 +163,7 @@ bool LzhufReader::decodeSymbol() {
   const std::size_t distance =
       (std::size_t{code.upper} << 6) | (static_cast<std::size_t>(low) & 0x3F);
   copyFrom_ = (ringAt_ + kRing - distance - 1) % kRing;
-  copyLeft_ = static_cast<std::size_t>(symbol - 256 + kShortestMatch);
+  copyLeft_ = static_cast<std::size_t>(symbol) - 256 + kShortestMatch;
   return true;
 }
 

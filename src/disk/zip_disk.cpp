@@ -81,7 +81,8 @@ ArchiveMember memberOf(const std::shared_ptr<ZipSource>& source, std::size_t ind
 bool looksLikeZip(ImageBytes& file) {
   std::array<std::uint8_t, 4> head{};
   if (file.size() < head.size() || file.readAt(0, head)) return false;
-  const auto signature = [](std::span<const std::uint8_t> b, std::size_t at, char c, char d) {
+  const auto signature = [](std::span<const std::uint8_t> b, std::size_t at, std::uint8_t c,
+                            std::uint8_t d) {
     return b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == c && b[at + 3] == d;
   };
   if (signature(head, 0, 3, 4) || signature(head, 0, 5, 6)) return true;

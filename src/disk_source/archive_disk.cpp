@@ -55,7 +55,8 @@ namespace {
   F(archive_read_support_format_zip)
 // clang-format on
 
-#define INTRO_POINTER(name) decltype(&::name) name = nullptr;
+// `name` is a declarator, which parentheses would not leave one.
+#define INTRO_POINTER(name) decltype(&::name) name = nullptr;  // NOLINT(bugprone-macro-parentheses)
 INTRO_ARCHIVE_FUNCTIONS(INTRO_POINTER)
 #undef INTRO_POINTER
 

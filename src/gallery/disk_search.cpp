@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "disk_source/file_digest.h"
+#include "gallery/gallery_files.h"
 
 namespace intro {
 namespace {
@@ -39,7 +40,7 @@ bool holdsArticle(const std::string& folder) {
     std::string upper = name;
     for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     struct stat st {};
-    if (upper == "R2.ASC" && ::lstat((folder + "/" + name).c_str(), &st) == 0 &&
+    if (upper == "R2.ASC" && ::lstat(pathIn(folder, name).c_str(), &st) == 0 &&
         !S_ISDIR(st.st_mode)) {
       return true;
     }
@@ -95,13 +96,13 @@ void addFolderDigests(const std::string& root, const std::string& relative, int 
   if (depth > kDepthLimit) return;
   const std::string here = relative.empty() ? root : root + "/" + relative;
   for (const std::string& name : sortedEntries(here)) {
-    const std::string inside = relative.empty() ? name : relative + "/" + name;
+    const std::string inside = relative.empty() ? name : pathIn(relative, name);
     struct stat st {};
-    if (::lstat((root + "/" + inside).c_str(), &st) != 0) continue;
+    if (::lstat(pathIn(root, inside).c_str(), &st) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
       addFolderDigests(root, inside, depth + 1, lines);
     } else if (S_ISREG(st.st_mode)) {
-      const Result<std::string> digest = sha256OfFile(root + "/" + inside);
+      const Result<std::string> digest = sha256OfFile(pathIn(root, inside));
       lines += (digest ? *digest : std::string("unreadable")) + "  " + inside + "\n";
     }
   }

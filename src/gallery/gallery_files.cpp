@@ -73,4 +73,11 @@ Result<void> copySite(const std::string& site, const std::string& into) {
   return {};
 }
 
+std::string pathIn(const std::string& folder, std::string_view name) {
+  std::string path = folder;
+  path += '/';
+  path += name;
+  return path;
+}
+
 }  // namespace intro

@@ -21,4 +21,7 @@ Result<void> removeTree(const std::string& path);
 // are not followed.
 Result<void> copySite(const std::string& site, const std::string& into);
 
+// `name` in `folder`, as a path.
+std::string pathIn(const std::string& folder, std::string_view name);
+
 }  // namespace intro

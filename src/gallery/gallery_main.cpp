@@ -61,7 +61,7 @@ class ProgressShown {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     static_cast<void>(writeAll(STDERR_FILENO, "\r\x1b[K" + progressLine(progress_)));
   }
-  void clear() {
+  void clear() const {
     if (onTerminal_) static_cast<void>(writeAll(STDERR_FILENO, "\r\x1b[K"));
   }
 
@@ -155,7 +155,7 @@ int run(const GalleryOptions& options) {
                               std::to_string(options.diskMemoryMiB) + " MiB";
   const RunPlan plan = planRun(found, ids, earlier, version);
   bool whole = true;
-  for (const std::string& folder : plan.remove) whole = removed(disks + "/" + folder) && whole;
+  for (const std::string& folder : plan.remove) whole = removed(pathIn(disks, folder)) && whole;
 
   std::vector<DiskRecord> records(found.size());
   for (const std::size_t i : plan.keep) records[i] = *earlier.at(ids[i]);

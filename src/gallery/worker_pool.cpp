@@ -181,7 +181,7 @@ void tellEnd(int socket, std::uint64_t index, int status) {
 }  // namespace
 
 Result<std::unique_ptr<WorkerPool>> WorkerPool::start(unsigned workers, const WorkerCaps& caps,
-                                                      DiskWork work) {
+                                                      const DiskWork& work) {
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) {
     return Failure{std::string("cannot start the workers: ") + std::strerror(errno)};

@@ -32,7 +32,7 @@ class WorkerPool {
  public:
   // Starts the spawning process; the reason when it cannot be started.
   static Result<std::unique_ptr<WorkerPool>> start(unsigned workers, const WorkerCaps& caps,
-                                                   DiskWork work);
+                                                   const DiskWork& work);
   ~WorkerPool();  // the spawning process ends with it
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;

@@ -143,11 +143,13 @@ void ModuleFile::moveToDisk() {
   }
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the file it holds
 std::uint64_t ModuleFile::copyAt(InputFile& from, std::uint64_t size, std::uint64_t at) {
   seekOrFail(fd_, at);
   return copyIntoFile(fd_, from, size);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): it writes the file it holds
 void ModuleFile::writeAt(std::span<const std::uint8_t> bytes, std::uint64_t at) {
   seekOrFail(fd_, at);
   writeAllOrFail(fd_, bytes);

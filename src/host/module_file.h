@@ -47,8 +47,11 @@ class ModuleFile {
   void reserve(std::uint64_t bytes);
   // The next `size` bytes of `from`, copied to offset `at` by copyIntoFile; how many
   // there were.
-  std::uint64_t copyAt(InputFile& from, std::uint64_t size, std::uint64_t at);
-  void writeAt(std::span<const std::uint8_t> bytes, std::uint64_t at);
+  // They change the file, not the object; not const, though the compiler would allow it.
+  std::uint64_t copyAt(InputFile& from, std::uint64_t size,
+                       std::uint64_t at);  // NOLINT(readability-make-member-function-const)
+  void writeAt(std::span<const std::uint8_t> bytes,
+               std::uint64_t at);  // NOLINT(readability-make-member-function-const)
   // Its first bytes, for telling what the code is.
   std::size_t readStart(std::span<std::uint8_t> into) const;
   // Nobody can write it any more: its descriptor, read-only where /proc lets it be
