@@ -3,6 +3,7 @@
 // (disk/zip_disk.h) with its own inflate. The page puts bytes into the buffer intro_input
 // gives, then calls the function that reads them; texts come back as C strings.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "disk/disk_contents.h"
 #include "disk/disk_listing.h"
+#include "disk/sha256.h"
 #include "disk/zip_disk.h"
 #include "web/browser_run.h"
 #include "web/disk_page.h"
@@ -85,6 +87,15 @@ int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
 // The listing of the disk in use, or why it cannot be played.
 const char* intro_disk_text() {
   return disk.text.c_str();
+}
+
+// The SHA-256 of the input's first `size` bytes (the file as the visitor gave it), as
+// --list gives it: the disk room's, so the page and the terminal compute it alike.
+const char* intro_disk_sha256(std::uint32_t size) {
+  static std::string hex;
+  const std::span<const std::uint8_t> in = pageInput();
+  hex = sha256Hex(in.first(std::min<std::size_t>(size, in.size())));
+  return hex.c_str();
 }
 
 // Runs the intro on the disk in use; the number of frames, 0 without a disk.

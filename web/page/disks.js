@@ -1,8 +1,14 @@
 // The disk side of the page, loaded with the module's disk part (disk_part.js): a
 // gzip-compressed image (.img.gz) unpacked by the browser's own DecompressionStream,
-// then the disk read as disk.js reads it, its listing given the file's SHA-256.
+// then the disk read as disk.js reads it, its listing given the file's SHA-256 by the
+// module's disk part, as the native --list computes it.
+import { cString, put, wasm } from './binding.js';
 import { openDisk, showListing } from './disk.js';
-import { sha256 } from './sha256.js';
+
+function sha256(bytes) {
+  put(bytes);
+  return cString(wasm.intro_disk_sha256(bytes.length));
+}
 
 // More than any floppy, or any archive of one, unpacked.
 const MAX_UNPACKED_BYTES = 16 * 1024 * 1024;
@@ -33,8 +39,10 @@ export async function openDiskFile(bytes, label) {
   } catch (error) {
     return { refused: `${label} cannot be played: it is no sound gzip file (${error.message})` };
   }
+  // Hashed first: opening the disk puts its own bytes into the module's input.
+  const hash = sha256(bytes);
   const disk = await openDisk(inner, label);
-  if (disk?.listing) disk.listing = disk.listing.replace("see the browser's own tools", await sha256(bytes));
+  if (disk?.listing) disk.listing = disk.listing.replace("see the browser's own tools", hash);
   return disk;
 }
 
