@@ -1,12 +1,14 @@
 # What `cmake --install` puts in place: the programs (their install rules are beside
 # their targets), the sample disk with the demo module (examples/CMakeLists.txt), the
 # manual pages, whose examples name the sample disk where this install puts it, the
-# documentation (copyright, changelog, README, hand-over.md) and bash completion for
-# each program. And the Debian package made from the same install: `cpack -G DEB` in
+# documentation (copyright, changelog, README, hand-over.md), bash completion for each
+# program and, where INTRO_WEB_SITE_DIR names a built one, the web edition's site
+# (install_site.cmake). And the Debian package made from the same install: `cpack -G DEB` in
 # the build directory.
 
 set(INTRO_DISK_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/intro/disk)
 set(INTRO_DOC_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/doc/intro)
+include(${CMAKE_CURRENT_LIST_DIR}/install_site.cmake)
 
 # Manual pages and the changelog go compressed, as Debian's policy has them; without
 # gzip they go as they are.
@@ -17,8 +19,8 @@ if(NOT INTRO_GZIP)
   message(STATUS "gzip not found: manual pages and changelog are installed uncompressed")
 endif()
 
-# The pages name the disk, the documentation and the completions as a Debian package
-# installs them, /usr/share/intro/disk, /usr/share/doc/intro and
+# The pages name the disk, the documentation, the site and the completions as a Debian
+# package installs them, /usr/share/intro/disk, /usr/share/doc/intro, /usr/share/intro/site and
 # /usr/share/bash-completion; the prefix is known only when the
 # install runs (`cmake --install --prefix`, CPack's own), so the pages are written then.
 # A program's page and its completion are installed with it: intro_install_program_docs.
@@ -27,9 +29,11 @@ function(intro_install_program_docs program)
     set(intro_prefix \"\${CMAKE_INSTALL_PREFIX}\")
     set(intro_disk \"\${intro_prefix}/${INTRO_DISK_INSTALL_DIR}\")
     set(intro_doc \"\${intro_prefix}/${INTRO_DOC_INSTALL_DIR}\")
+    set(intro_site \"\${intro_prefix}/${INTRO_SITE_INSTALL_DIR}\")
     if(IS_ABSOLUTE \"${INTRO_DISK_INSTALL_DIR}\")
       set(intro_disk \"${INTRO_DISK_INSTALL_DIR}\")
       set(intro_doc \"${INTRO_DOC_INSTALL_DIR}\")
+      set(intro_site \"${INTRO_SITE_INSTALL_DIR}\")
     endif()
     # One folder per prefix, so that installs to two prefixes at once do not meet.
     string(MAKE_C_IDENTIFIER \"\${intro_disk}\" pages)
@@ -38,6 +42,7 @@ function(intro_install_program_docs program)
     file(READ \"${PROJECT_SOURCE_DIR}/docs/\${page}\" text)
     string(REPLACE \"/usr/share/intro/disk\" \"\${intro_disk}\" text \"\${text}\")
     string(REPLACE \"/usr/share/doc/intro\" \"\${intro_doc}\" text \"\${text}\")
+    string(REPLACE \"/usr/share/intro/site\" \"\${intro_site}\" text \"\${text}\")
     string(REPLACE \"/usr/share/bash-completion\" \"\${intro_prefix}/${CMAKE_INSTALL_DATADIR}/bash-completion\"
            text \"\${text}\")
     file(WRITE \"\${out}/\${page}\" \"\${text}\")

@@ -73,6 +73,25 @@ Result<void> copySite(const std::string& site, const std::string& into) {
   return {};
 }
 
+std::optional<std::string> installedSite(std::string_view fromProgram) {
+  namespace fs = std::filesystem;
+  fs::path site(fromProgram);
+  if (site.is_relative()) {
+    std::error_code error;
+    // The executable itself, with every symbolic link to it resolved: where it was
+    // installed, not where a link to it lies.
+    const fs::path program = fs::read_symlink("/proc/self/exe", error);
+    if (error) return std::nullopt;
+    site = program.parent_path() / site;
+  }
+  const std::string found = site.lexically_normal().string();
+  struct stat st {};
+  if (::stat((found + "/index.html").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return found;
+}
+
 std::string pathIn(const std::string& folder, std::string_view name) {
   std::string path = folder;
   path += '/';

@@ -20,6 +20,11 @@ Result<void> removeTree(const std::string& path);
 // The regular files and folders under `site` into `into`, which is made; symbolic links
 // are not followed.
 Result<void> copySite(const std::string& site, const std::string& into);
+// The web edition installed with this program: `fromProgram` (the install's path from the
+// program's folder to the site, or an absolute path) taken from the folder of the running
+// executable, so that an install moved to another prefix still finds its own site. Nothing
+// when that folder cannot be told or holds no built site (index.html).
+std::optional<std::string> installedSite(std::string_view fromProgram);
 
 // `name` in `folder`, as a path.
 std::string pathIn(const std::string& folder, std::string_view name);

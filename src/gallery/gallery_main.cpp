@@ -105,10 +105,7 @@ std::map<std::string, std::optional<DiskRecord>> earlierFolders(const std::strin
 
 std::optional<std::string> siteToCopy(const GalleryOptions& options) {
   if (options.site) return options.site;
-  const std::string installed = INTRO_SITE_DIR;
-  struct stat st {};
-  if (::stat((installed + "/index.html").c_str(), &st) == 0) return installed;
-  return std::nullopt;
+  return installedSite(INTRO_SITE_FROM_PROGRAM);
 }
 
 int run(const GalleryOptions& options) {

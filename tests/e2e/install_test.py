@@ -5,9 +5,14 @@ EXAMPLES line of the installed pages works as written against an installed prefi
 `cpack -G DEB` makes a package of the same files that declares the libraries it needs
 (recommending those the intro loads only when a run needs them), with a description of
 plain lines, that lintian finds no error in (skipped where cpack,
-dpkg-deb, dpkg-shlibdeps or lintian is missing)."""
+dpkg-deb, dpkg-shlibdeps or lintian is missing). A built web edition named when the install
+runs is installed whole, and the installed intro-gallery copies it into its gallery
+without --site even from a prefix moved elsewhere (skipped where no site is built); without
+one the gallery's pages say how to get the player; a folder without a built site is
+refused in words."""
 
 import gzip
+import json
 import os
 import shutil
 import subprocess
@@ -34,6 +39,16 @@ GALLERY = os.path.exists(os.path.join(BUILD, "intro-gallery"))
 if GALLERY:
     FILES |= {"bin/intro-gallery", "share/man/man1/intro-gallery.1.gz",
               "share/bash-completion/completions/intro-gallery"}
+# The web edition the build was configured to install (INTRO_WEB_SITE_DIR), if any, and
+# the one built beside it for the browser tests.
+CONFIGURED_SITE = ""
+with open(os.path.join(BUILD, "CMakeCache.txt"), encoding="utf-8") as cache:
+    for entry in cache:
+        if entry.startswith("INTRO_WEB_SITE_DIR:"):
+            CONFIGURED_SITE = entry.split("=", 1)[1].strip()
+BUILT_SITE = os.environ.get("INTRO_WEB_SITE", "")
+SITE_DEST = "share/intro/site"
+NO_PLAYER = "The player is not part of this gallery"
 PAGES = ("intro.1.gz", "intro-module.1.gz") + (("intro-gallery.1.gz",) if GALLERY else ())
 PROMPT = b"Press a key to end."
 # The tools the manual pages' examples run beside the installed programs.
@@ -65,6 +80,19 @@ def files_under(root):
     for folder, _, names in os.walk(root):
         found |= {os.path.relpath(os.path.join(folder, n), root) for n in names}
     return found
+
+
+def tree(root):
+    """Every file under `root` with its bytes."""
+    files = {}
+    for name in files_under(root):
+        with open(os.path.join(root, name), "rb") as f:
+            files[name] = f.read()
+    return files
+
+
+if CONFIGURED_SITE:
+    FILES |= {os.path.join(SITE_DEST, name) for name in files_under(CONFIGURED_SITE)}
 
 
 class InstallTest(harness.DiskTest):
@@ -102,6 +130,75 @@ class InstallTest(harness.DiskTest):
                                             os.path.join(disk, "MAIN.TBC")],
                                            capture_output=True, text=True)
                 self.assertIn("result: fit to start", inspected.stdout)
+
+    def install_with_site(self, prefix, site):
+        """The install script run with INTRO_WEB_SITE_DIR named, as for a build configured
+        without it; the completed process."""
+        return subprocess.run([CMAKE, f"-DINTRO_WEB_SITE_DIR={site}",
+                               f"-DCMAKE_INSTALL_PREFIX={prefix}", "-P",
+                               os.path.join(BUILD, "cmake_install.cmake")],
+                              capture_output=True, text=True, timeout=300)
+
+    def make_gallery(self, program):
+        """A gallery of one disk (the sample's article and module) by `program`, without
+        --site; its folder."""
+        shelf = os.path.join(self.dir, "shelf", "nr1")
+        os.makedirs(shelf)
+        shutil.copy(os.path.join(harness.DISK, "R2.ASC"), shelf)
+        shutil.copy(os.path.join(harness.DISK, "MAIN.TBC"), shelf)
+        out = os.path.join(self.dir, "gallery")
+        shutil.rmtree(out, ignore_errors=True)
+        done = subprocess.run([program, "-o", out, os.path.dirname(shelf)], cwd=self.dir,
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return out
+
+    def disk_page(self, out):
+        with open(os.path.join(out, "manifest.json"), encoding="utf-8") as f:
+            page = json.load(f)[0]["files"]["page"]
+        with open(os.path.join(out, page), encoding="utf-8") as f:
+            return f.read()
+
+    def test_the_installed_site_is_the_gallerys_player_wherever_the_prefix_moves(self):
+        if not GALLERY:
+            self.skipTest("intro-gallery is not built (it needs libpng and nettle)")
+        if not os.path.isfile(os.path.join(BUILT_SITE, "index.html")):
+            skips.skip(self, "emscripten", f"no built web edition in {BUILT_SITE or '(unset)'}")
+        prefix = os.path.join(self.dir, "first")
+        done = self.install_with_site(prefix, BUILT_SITE)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        site = tree(BUILT_SITE)
+        self.assertEqual(tree(os.path.join(prefix, SITE_DEST)), site)
+        page = page_text(os.path.join(prefix, "share/man/man1/intro-gallery.1.gz"))
+        self.assertIn(f"{prefix}/{SITE_DEST}", page.replace("\\-", "-"))
+        moved = os.path.join(self.dir, "moved")
+        os.rename(prefix, moved)
+        out = self.make_gallery(os.path.join(moved, "bin/intro-gallery"))
+        self.assertEqual(tree(os.path.join(out, "player")), site)
+        self.assertIn('data-player="../../player/index.html?article=', self.disk_page(out))
+        self.assertNotIn(NO_PLAYER, self.disk_page(out))
+
+    def test_without_an_installed_site_the_gallerys_pages_say_how_to_get_the_player(self):
+        if not GALLERY:
+            self.skipTest("intro-gallery is not built (it needs libpng and nettle)")
+        if CONFIGURED_SITE:
+            self.skipTest(f"this build installs the site of {CONFIGURED_SITE}")
+        root = self.install("/opt/intro")
+        self.assertFalse(os.path.exists(os.path.join(root, SITE_DEST)))
+        out = self.make_gallery(os.path.join(root, "bin/intro-gallery"))
+        self.assertFalse(os.path.exists(os.path.join(out, "player")))
+        with open(os.path.join(out, "index.html"), encoding="utf-8") as f:
+            self.assertIn(NO_PLAYER, f.read())
+        self.assertIn(NO_PLAYER, self.disk_page(out))
+        self.assertNotIn('id="play"', self.disk_page(out))
+
+    def test_a_folder_without_a_built_site_is_refused_in_words(self):
+        empty = os.path.join(self.dir, "not-a-site")
+        os.mkdir(empty)
+        done = self.install_with_site(os.path.join(self.dir, "prefix"), empty)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn(f"INTRO_WEB_SITE_DIR: {empty} holds no built web edition (no index.html)",
+                      " ".join(done.stderr.split()))
 
     def test_bash_completes_both_programs(self):
         if not shutil.which("bash"):
