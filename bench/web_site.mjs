@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
-import { FRAME_ANCESTORS, PRELOAD_HEADER, TICKS_PER_SECOND, launch, serve } from '../tests/web/support.mjs';
+import { FRAME_ANCESTORS, TICKS_PER_SECOND, launch, preloadHeader, serve } from '../tests/web/support.mjs';
 
 const BEGIN = '<!-- web:begin -->';
 const END = '<!-- web:end -->';
@@ -44,12 +44,15 @@ const runs = Number(option('--runs', '20'));
 const slowRuns = Number(option('--slow-runs', '7'));
 const doc = option('--doc', 'docs/performance.md');
 
-function siteFiles(dir, prefix = '') {
+// The site's files under the names the build gave them (intro.js, not intro.3f2a9c1e.js),
+// but for the lists of names, which no browser fetches.
+function siteFiles(dir, prefix = '', named = Object.fromEntries(Object.entries(
+  JSON.parse(fs.readFileSync(path.join(dir, 'files.json'), 'utf8'))).map(([name, hashed]) => [hashed, name]))) {
   return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
-    const name = path.join(prefix, entry.name);
-    if (entry.isDirectory()) return siteFiles(path.join(dir, entry.name), name);
+    const name = named[path.join(prefix, entry.name)] ?? path.join(prefix, entry.name);
+    if (entry.isDirectory()) return siteFiles(path.join(dir, entry.name), name, named);
     // A FILE.gz is the same file compressed, sent in its place: not a file of its own.
-    if (entry.name.endsWith('.gz')) return [];
+    if (entry.name.endsWith('.gz') || ['files.json', 'link-header.txt'].includes(name)) return [];
     const file = path.join(dir, entry.name);
     const bytes = fs.readFileSync(file);
     const gzip = fs.existsSync(`${file}.gz`) ? fs.statSync(`${file}.gz`).size
@@ -102,7 +105,7 @@ async function measure() {
   const headers = { 'Content-Security-Policy': FRAME_ANCESTORS };
   const server = await serve(site, pages, headers);
   // The same with the page's preload header, as the README suggests serving it.
-  const preloading = await serve(site, pages, headers, PRELOAD_HEADER);
+  const preloading = await serve(site, pages, headers, preloadHeader(site));
   const chromium = await launch();
   const m = { picture: [], trivial: [], slowPicture: [], slowPlain: [], slowTrivial: [], slowLoading: 0, slowFirstPaint: [],
     lateness: [], refreshes: [], frames: 0, inFirstRefresh: 0 };

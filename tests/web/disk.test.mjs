@@ -12,7 +12,7 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
   DISK, INTRO, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences, serve,
-  SITE, tempDir, waitForEnd,
+  SITE, siteFile, tempDir, waitForEnd,
 } from './support.mjs';
 
 let server;
@@ -28,7 +28,7 @@ const missing = [...missingTools];
 // ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
 const haveDsktrans = have('dsktrans');
 // The site holds disks only when built with INTRO_WEB_DISKS (the web-disks preset).
-const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, 'intro.wasm'))));
+const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, siteFile('intro.wasm')))));
 const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
 if (!readsDisks) missing.push('a site built with INTRO_WEB_DISKS');
 

@@ -10,11 +10,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
-import { DISK, SITE, launch, makeDisk, openPage, serve, tempDir, waitForEnd } from './support.mjs';
+import { DISK, SITE, launch, makeDisk, openPage, serve, siteFile, tempDir, waitForEnd } from './support.mjs';
 
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missing = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
-if (!fs.existsSync(path.join(SITE, 'intro-disk.wasm'))) missing.push('a site with its disk part (INTRO_WEB_DISKS)');
+if (!siteFile('intro-disk.wasm')) missing.push('a site with its disk part (INTRO_WEB_DISKS)');
 const skip = missing.length ? `missing ${missing}` : false;
 
 let server;
@@ -51,7 +51,7 @@ after(async () => {
 });
 
 const sha256 = (file) => createHash('sha256').update(fs.readFileSync(file)).digest('hex');
-const disk = ['/intro-disk.wasm', '/intro-disk.js'];
+const disk = [`/${siteFile('intro-disk.wasm')}`, `/${siteFile('intro-disk.js')}`];
 
 async function load(address, { noSubtle } = {}) {
   const { page, problems } = await openPage(chromium.browser);

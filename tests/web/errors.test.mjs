@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { INTRO, SITE, TWENTY_ONE_LINES, launch, makeDisk, openPage, serve, waitForEnd } from './support.mjs';
+import { INTRO, SITE, TWENTY_ONE_LINES, launch, makeDisk, openPage, serve, siteFile, waitForEnd } from './support.mjs';
 
 // The native words (tests/web/error_words.cpp), built beside the program's tests.
 const WORDS = process.env.INTRO_ERROR_WORDS || path.join(path.dirname(INTRO), 'tests', 'intro_error_words');
@@ -86,10 +86,10 @@ test('errors no article raises mean the same on the page and in the terminal', a
     await page.goto(server.url);
     await waitForEnd(page);
     // The page's own module, asked as the page asks it when a run fails.
-    const onPage = await page.evaluate(async (asked, at, dir) => {
+    const onPage = await page.evaluate(async (asked, at, dir, module) => {
       // The module's disk part stands in as "p" until it is loaded; none of it is called here.
       const imports = { env: { emscripten_notify_memory_growth() {} }, wasi_snapshot_preview1: { proc_exit() {} }, p: new Proxy({}, { get: () => () => { throw new Error('disk part'); } }) };
-      const { instance } = await WebAssembly.instantiate(await (await fetch('intro.wasm')).arrayBuffer(), imports);
+      const { instance } = await WebAssembly.instantiate(await (await fetch(module)).arrayBuffer(), imports);
       const wasm = instance.exports;
       wasm._initialize();
       const text = (ptr) => {
@@ -101,7 +101,7 @@ test('errors no article raises mean the same on the page and in the terminal', a
         new Uint8Array(wasm.memory.buffer, wasm.intro_input(where.length), where.length).set(where);
         return text(wasm.intro_error_meaning(n, Number(at), where.length));
       });
-    }, numbers, position, where);
+    }, numbers, position, where, siteFile('intro.wasm'));
     assert.deepEqual(onPage, terminal);
     assert.match(onPage[3], /^a text grew longer than 32767 bytes while reading the article; /);
   } finally {

@@ -10,7 +10,7 @@ import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import {
   DISK, SITE, articleOf, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences,
-  serve, tempDir, waitForEnd,
+  serve, siteFile, tempDir, waitForEnd,
 } from './support.mjs';
 
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -35,8 +35,8 @@ before(async () => {
   }
   copies['/no-wasm-eval/'] = path.join(dir, 'no-wasm-eval.html');
   copies['/broken/'] = path.join(SITE, 'index.html');
-  copies['/broken/intro.js'] = path.join(dir, 'broken.js');
-  delete copies['/broken/intro.js.gz'];
+  copies[`/broken/${siteFile('intro.js')}`] = path.join(dir, 'broken.js');
+  delete copies[`/broken/${siteFile('intro.js')}.gz`];
   server = await serve(SITE, copies);
   chromium = await launch();
 });
@@ -169,15 +169,16 @@ test('after a refused article Replay and the display menu play the sample', asyn
 });
 
 test('after the module failed to load, Replay loads it again and plays', async () => {
-  const missing = { '/intro.wasm': path.join(dir, 'none.wasm') };
+  const module = siteFile('intro.wasm');
+  const missing = { [`/${module}`]: path.join(dir, 'none.wasm') };
   const flaky = await serve(SITE, missing);
   const { page } = await openPage(chromium.browser);
   try {
     await page.setCacheEnabled(false);
     await page.goto(`${flaky.url}?display=mda`);
     const end = await waitForEnd(page);
-    assert.equal(end.status, 'The intro could not be loaded: intro.wasm: the server answered 404');
-    delete missing['/intro.wasm'];
+    assert.equal(end.status, `The intro could not be loaded: ${module}: the server answered 404`);
+    delete missing[`/${module}`];
     await page.click('#replay');
     await page.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
     assert.equal(await page.$eval('#status', (e) => e.textContent), 'sample/R2.ASC: the title screen is complete.');
@@ -199,14 +200,19 @@ test('every file of the site is shipped gzip-compressed beside it, as it is', ()
   }
 });
 
-// A page made as the build makes it, with `origins` as INTRO_WEB_SITE_ORIGINS.
+// A page made as the build makes it, with `origins` as INTRO_WEB_SITE_ORIGINS, naming the
+// site's files as the build named them.
 function pageFor(origins) {
-  const out = path.join(dir, `index-${origins.length}.html`);
+  const name = `index-${origins.length}.html`;
   const done = spawnSync(process.env.CMAKE || 'cmake', [`-DORIGINS=${origins.join(';')}`,
-    `-DIN=${path.join(SOURCE, 'web/page/index.html')}`, `-DOUT=${out}`, '-P',
+    `-DIN=${path.join(SOURCE, 'web/page/index.html')}`, `-DOUT=${path.join(dir, 'made', name)}`, '-P',
     path.join(SOURCE, 'web/site_page.cmake')], { encoding: 'utf8' });
   assert.equal(done.status, 0, done.stderr);
-  return out;
+  const named = spawnSync(process.execPath, [path.join(SOURCE, 'web/site_files.cjs'),
+    process.env.INTRO_ACORN_DIR || '/usr/share/nodejs', path.join(dir, 'made'), dir, '--names', SITE,
+    '--pages', name], { encoding: 'utf8' });
+  assert.equal(named.status, 0, named.stderr);
+  return path.join(dir, name);
 }
 
 test('an article on a listed site plays; one on any other is refused before a request', async () => {

@@ -13,7 +13,7 @@ const site = process.env.INTRO_WEB_SITE || '';
 const chromium = process.env.CHROMIUM || '/usr/bin/chromium';
 // What is missing, each with the Debian package that brings it (dist/optional-packages).
 const missing = [];
-if (!fs.existsSync(path.join(site, 'index.html')) || !fs.existsSync(path.join(site, 'intro.wasm'))) {
+if (!fs.existsSync(path.join(site, 'index.html')) || !fs.existsSync(path.join(site, 'files.json'))) {
   missing.push(['emscripten', `the web edition in ${site || '(INTRO_WEB_SITE unset)'}: build it ` +
     'with `cmake --preset web && cmake --build --preset web`']);
 }

@@ -68,12 +68,20 @@ export async function serve(root, extra = {}, headers = { 'Content-Security-Poli
   };
 }
 
-// The preload header the README suggests with the page: the browser asks for the module,
-// the font and the script as the page's headers arrive, before it has read the page.
-export const PRELOAD_HEADER = {
-  Link: '<intro.wasm>; rel=preload; as=fetch; crossorigin, <font.psf>; rel=preload; as=fetch; ' +
-    'crossorigin, <intro.js>; rel=modulepreload',
-};
+// The name `name` (intro.wasm) is served under in `site`, with its content's hash
+// (intro.3f2a9c1e.wasm), from the files.json the build writes; undefined for a file the
+// site does not have.
+export function siteFile(name, site = SITE) {
+  return JSON.parse(fs.readFileSync(path.join(site, 'files.json'), 'utf8'))[name];
+}
+
+// The preload header the README suggests with the page, as the build writes it for its
+// names (link-header.txt): the browser asks for the module, the font and the script as
+// the page's headers arrive, before it has read the page.
+export function preloadHeader(site = SITE) {
+  const line = fs.readFileSync(path.join(site, 'link-header.txt'), 'utf8').trim();
+  return { Link: line.replace(/^Link: /, '') };
+}
 
 export function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
