@@ -93,6 +93,10 @@ Result<std::optional<DiskContents>> heldImageContents(
                     std::const_pointer_cast<std::vector<std::uint8_t>>(std::move(bytes))));
 }
 
+std::string imagesWithoutArticle(const DiskSummary& summary) {
+  return std::to_string(summary.images.size()) + " disk images and no R2.ASC";
+}
+
 namespace {
 
 // Of an archive of images, the one `wanted` starts with: the contents become that image's
@@ -123,7 +127,7 @@ Result<void> enterImage(DiskContents& contents, std::optional<std::string>& want
 std::string imageChoice(const DiskContents& contents, const std::string& name) {
   std::vector<std::string> paths;
   for (const DiskSummary::HeldImage& held : contents.summary.images) paths.push_back(held.path);
-  return severalChoices(std::to_string(paths.size()) + " disk images and no R2.ASC", paths, name);
+  return severalChoices(imagesWithoutArticle(contents.summary), paths, name);
 }
 
 // What a listing says of the magazine's place where the disk offers none or several.
