@@ -158,22 +158,28 @@ test("the listing gives the file's SHA-256, with or without crypto.subtle, also 
 
 // After the sample, the image is larger than the module's memory has room for: the
 // page's copy into it must survive the memory's growth.
-test('a dropped image plays after the sample or a ?disk=, and the address then names neither', { skip }, async () => {
-  for (const address of ['', '?disk=disks/issue.img']) {
+test('a dropped or picked image plays after the sample, a ?disk= or an ?image=, and the address then names none', { skip }, async () => {
+  for (const [address, how] of [['', 'drop'], ['?disk=disks/issue.img', 'drop'],
+    ['?disk=disks/set.zip&image=/DISK2.IMG', 'pick']]) {
     const { page, end, problems } = await load(address);
     try {
       assert.equal(end.state, 'done', end.status);
-      await page.evaluate((data) => {
-        const transfer = new DataTransfer();
-        transfer.items.add(new File([new Uint8Array(data)], 'dropped.img'));
-        document.body.dataset.state = 'dropping';
-        document.getElementById('screen').dispatchEvent(
-          new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
-      }, [...fs.readFileSync(path.join(work, 'issue.img'))]);
+      if (how === 'pick') {
+        await page.evaluate(() => { document.body.dataset.state = 'picking'; });
+        await (await page.$('#article-file')).uploadFile(path.join(work, 'issue.img'));
+      } else {
+        await page.evaluate((data) => {
+          const transfer = new DataTransfer();
+          transfer.items.add(new File([new Uint8Array(data)], 'dropped.img'));
+          document.body.dataset.state = 'dropping';
+          document.getElementById('screen').dispatchEvent(
+            new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+        }, [...fs.readFileSync(path.join(work, 'issue.img'))]);
+      }
       const dropped = await waitForEnd(page);
       assert.equal(dropped.state, 'done', `${address}: ${dropped.status}`);
-      assert.match(dropped.status, /^dropped\.img: /);
-      assert.doesNotMatch(await page.evaluate(() => location.search), /disk=|article=/);
+      assert.match(dropped.status, how === 'pick' ? /^issue\.img: / : /^dropped\.img: /);
+      assert.doesNotMatch(await page.evaluate(() => location.search), /disk=|article=|image=/);
       assert.deepEqual(problems, []);
     } finally {
       await page.close();
