@@ -109,7 +109,11 @@ Result<void> enterImage(DiskContents& contents, std::optional<std::string>& want
   const std::size_t colon = rest.find(':');
   const std::string member = rest.substr(0, colon);
   for (const DiskSummary::HeldImage& held : contents.summary.images) {
-    if (!sameDosName(held.path, member)) continue;
+    // Also as the messages print it ("/DISK\xC3\xA9.IMG"), where its bytes are no text:
+    // the advice of a set names its images so, and the page's choices too.
+    if (!sameDosName(held.path, member) && !sameDosName(printableName(held.path), member)) {
+      continue;
+    }
     // The contents are replaced by the image's: nothing of theirs is used after.
     const std::string inside = name + ":/" + printableName(held.path);
     Result<DiskContents> image = contents.image(held.path);
