@@ -93,6 +93,10 @@ Result<std::optional<DiskContents>> heldImageContents(
                     std::const_pointer_cast<std::vector<std::uint8_t>>(std::move(bytes))));
 }
 
+std::string imagesWithoutArticle(const DiskSummary& summary) {
+  return std::to_string(summary.images.size()) + " disk images and no R2.ASC";
+}
+
 namespace {
 
 // Of an archive of images, the one `wanted` starts with: the contents become that image's
@@ -105,7 +109,11 @@ Result<void> enterImage(DiskContents& contents, std::optional<std::string>& want
   const std::size_t colon = rest.find(':');
   const std::string member = rest.substr(0, colon);
   for (const DiskSummary::HeldImage& held : contents.summary.images) {
-    if (!sameDosName(held.path, member)) continue;
+    // Also as the messages print it ("/DISK\xC3\xA9.IMG"), where its bytes are no text:
+    // the advice of a set names its images so, and the page's choices too.
+    if (!sameDosName(held.path, member) && !sameDosName(printableName(held.path), member)) {
+      continue;
+    }
     // The contents are replaced by the image's: nothing of theirs is used after.
     const std::string inside = name + ":/" + printableName(held.path);
     Result<DiskContents> image = contents.image(held.path);
@@ -123,7 +131,7 @@ Result<void> enterImage(DiskContents& contents, std::optional<std::string>& want
 std::string imageChoice(const DiskContents& contents, const std::string& name) {
   std::vector<std::string> paths;
   for (const DiskSummary::HeldImage& held : contents.summary.images) paths.push_back(held.path);
-  return severalChoices(std::to_string(paths.size()) + " disk images and no R2.ASC", paths, name);
+  return severalChoices(imagesWithoutArticle(contents.summary), paths, name);
 }
 
 // What a listing says of the magazine's place where the disk offers none or several.

@@ -64,6 +64,10 @@ inline constexpr std::uint64_t kMaxHeldImage = std::uint64_t{4} << 20;
 Result<std::optional<DiskContents>> heldImageContents(
     std::shared_ptr<const std::vector<std::uint8_t>> bytes, std::string_view container = {});
 
+// "2 disk images and no R2.ASC": what an archive of several images (contents.image)
+// holds, of which a run must be told the one to play.
+std::string imagesWithoutArticle(const DiskSummary& summary);
+
 // A disk as it is played, or only listed.
 enum class DiskUse { play, list };
 

@@ -392,6 +392,20 @@ class ListTest(DiskFixture):
         self.assertIn("kind:      FAT12 1.44M, BPB as found, in ZIP\n",
                       self.listed(path + ":/DISK2.IMG"))
 
+    def test_an_image_of_a_set_whose_name_is_no_text_is_named_as_the_advice_prints_it(self):
+        skips.need_part(self, "ARCHIVES")
+        path = self.path("accents.zip")
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
+            z.write(self.image("one.img", 720), "DISK1.IMG")
+            z.write(self.image("two.img", 1440, "KORMB7"), "DISK\u00e9.IMG")
+        result, _, _, _ = self.play(path)
+        self.assertEqual(result.returncode, 2)
+        printed = b"/DISK\\xC3\\xA9.IMG"
+        self.assertIn(b"(/DISK1.IMG, " + printed + b")", result.stderr)
+        result, _, kept, _ = self.play(path + ":" + printed.decode())
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(len(kept), 18)
+
 
 class BadDiskTest(DiskFixture):
     """Each ends promptly with exit 1 (the report line first where the intro raises one),

@@ -1,7 +1,9 @@
-// The page's disks: a floppy image or a ZIP (of a disk's files or of its image, every
-// method), read by the same disk room as the native -C, the ZIP by its own ZIP reading
-// (disk/zip_disk.h) with its own inflate. The page puts bytes into the buffer intro_input
-// gives, then calls the function that reads them; texts come back as C strings.
+// The page's disks: a floppy image (raw, ImageDisk or TeleDisk) or a ZIP (of a disk's
+// files, of its image or of a set of them, also one that extracts itself; every method),
+// read by the same disk room as the native -C, the ZIP by its own ZIP reading
+// (disk/zip_disk.h) with its own inflate, the archive's rules by archive_members.h. The
+// page puts bytes into the buffer intro_input gives, then calls the function that reads
+// them; texts come back as C strings.
 
 #include <algorithm>
 #include <cstdint>
@@ -21,27 +23,72 @@
 namespace intro {
 namespace {
 
+// What the page is told of a file it hands over.
+enum Use : int {
+  kCannotPlay = -1,  // a disk, which cannot be played: intro_disk_text says why
+  kNoDisk = 0,       // no disk (an article, then)
+  kPlays = 1,        // a disk, played by intro_run_disk
+  kChoose = 2,       // a set of images of which none was named: intro_disk_text lists them
+};
+
 struct PageDisk {
   std::optional<PlayedDisk> played;
-  std::string text;  // the listing, or why the disk cannot be played
+  // The listing, why the disk cannot be played, or, of a set, what it holds and then
+  // each image's member on a line of its own.
+  std::string text;
 };
 
 PageDisk disk;
 
-int play(Result<DiskContents> contents, const std::string& name) {
-  if (!contents) {
-    disk.text = contents.failure().what;
-    return 0;
+int refuse(const Failure& failure) {
+  disk.text = failure.what;
+  return kCannotPlay;
+}
+
+// `wanted` names one image of a set, and may go on to its directory ("/DISK2.IMG:/DIR"),
+// as -C set.zip:/DISK2.IMG:/DIR does.
+int play(Result<DiskContents> contents, const std::string& name,
+         const std::optional<std::string>& wanted) {
+  if (!contents) return refuse(contents.failure());
+  // A set without a name is the visitor's to choose from, not a fault of the disk.
+  if (contents->image && !wanted) {
+    disk.text = name + " holds " + imagesWithoutArticle(contents->summary);
+    for (const DiskSummary::HeldImage& held : contents->summary.images) {
+      disk.text += "\n/" + printableName(held.path);
+    }
+    return kChoose;
   }
-  Result<PlayedDisk> played = playDisk(std::move(*contents), name, std::nullopt);
-  if (!played) {
-    disk.text = played.failure().what;
-    return 0;
-  }
+  Result<PlayedDisk> played = playDisk(std::move(*contents), name, wanted);
+  if (!played) return refuse(played.failure());
   played->summary.sha256 = "see the browser's own tools";
   disk.text = formatListing(played->summary);
   disk.played = std::move(*played);
-  return 1;
+  return kPlays;
+}
+
+// The input as the page lays it out: the file's name (nameSize bytes), its bytes (size),
+// then the image of a set it names (wantedSize, 0 for none). None when the sizes do not
+// fit the input.
+struct Given {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+  std::optional<std::string> wanted;
+};
+
+std::optional<Given> given(std::uint32_t nameSize, std::uint32_t size, std::uint32_t wantedSize) {
+  const std::span<const std::uint8_t> in = pageInput();
+  if (nameSize > in.size() || size > in.size() - nameSize ||
+      wantedSize > in.size() - nameSize - size) {
+    return std::nullopt;
+  }
+  const auto text = [&](std::size_t at, std::size_t length) {
+    return std::string(reinterpret_cast<const char*>(in.data()) + at, length);
+  };
+  Given g{printableName(text(0, nameSize)),
+          std::vector<std::uint8_t>(in.begin() + nameSize, in.begin() + nameSize + size),
+          std::nullopt};
+  if (wantedSize) g.wanted = text(nameSize + size, wantedSize);
+  return g;
 }
 
 }  // namespace
@@ -55,33 +102,31 @@ void intro_disk_reset() {
   disk = PageDisk{};
 }
 
-// The input is a name (nameSize bytes), then the bytes of a ZIP file (size). 0 when it
-// cannot be played (intro_disk_text says why).
-int intro_disk_use_zip(std::uint32_t nameSize, std::uint32_t size) {
-  const std::span<const std::uint8_t> in = pageInput();
-  if (nameSize > in.size() || size > in.size() - nameSize) return 0;
-  const std::string name =
-      printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
-  auto bytes = std::make_shared<HeldImageBytes>(
-      std::vector<std::uint8_t>(in.begin() + nameSize, in.begin() + nameSize + size));
-  return play(readZipDisk(std::move(bytes)), name);
+// The input is a name, the bytes of a ZIP file (or of a program with a ZIP appended),
+// and the image of a set it names (see given()). 1 when it plays, -1 when it cannot be
+// played and 2 when it is a set to choose from (intro_disk_text says why or which).
+int intro_disk_use_zip(std::uint32_t nameSize, std::uint32_t size, std::uint32_t wantedSize) {
+  std::optional<Given> g = given(nameSize, size, wantedSize);
+  if (!g) return kCannotPlay;
+  auto bytes = std::make_shared<HeldImageBytes>(std::move(g->bytes));
+  return play(readZipDisk(std::move(bytes)), g->name, g->wanted);
 }
 
-// The input is a name (nameSize bytes), then the bytes of a floppy image (raw, ImageDisk
-// or TeleDisk). 0 when it is none (intro_disk_text says why).
-int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size) {
-  const std::span<const std::uint8_t> in = pageInput();
-  if (nameSize > in.size() || size > in.size() - nameSize) return 0;
-  const std::string name =
-      printableName(std::string_view(reinterpret_cast<const char*>(in.data()), nameSize));
+// The input is a name, the bytes of a floppy image (raw, ImageDisk or TeleDisk) and
+// what it names inside (see given()). 1 when it plays, 0 when it is no disk image, -1
+// when it is one that cannot be played, a damaged ImageDisk or TeleDisk image among them
+// (intro_disk_text says why).
+int intro_disk_use_image(std::uint32_t nameSize, std::uint32_t size, std::uint32_t wantedSize) {
+  std::optional<Given> g = given(nameSize, size, wantedSize);
+  if (!g) return kCannotPlay;
   Result<std::optional<DiskContents>> image =
-      heldImageContents(std::make_shared<std::vector<std::uint8_t>>(in.begin() + nameSize,
-                                                                    in.begin() + nameSize + size));
+      heldImageContents(std::make_shared<std::vector<std::uint8_t>>(std::move(g->bytes)));
   if (image && !*image) {
     disk.text = "it is no disk image the intro reads";  // an article, then
-    return 0;
+    return kNoDisk;
   }
-  return play(image ? Result<DiskContents>(std::move(**image)) : image.failure(), name);
+  return play(image ? Result<DiskContents>(std::move(**image)) : image.failure(), g->name,
+              g->wanted);
 }
 
 // The listing of the disk in use, or why it cannot be played.

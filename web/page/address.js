@@ -1,5 +1,5 @@
-// The page's address: what it asks for (?article=, ?disk=, ?display=, ?aspect=,
-// ?embed=), the files it may fetch for it, and the address kept saying what is shown,
+// The page's address: what it asks for (?article=, ?disk= with ?image= for one image of
+// a set, as -C set.zip:/DISK2.IMG names it, ?display=, ?aspect=, ?embed=), the files it may fetch for it, and the address kept saying what is shown,
 // so that copying it shares the same screen.
 export const params = new URLSearchParams(location.search);
 export const embedded = params.get('embed') === '1';
@@ -58,11 +58,12 @@ export function linkFullPage() {
 
 // The address for what is shown (`kind` null for the page's own display kind); other
 // parameters are left as they are.
-export function updateAddress({ address, disk, kind, tube }) {
+export function updateAddress({ address, disk, image, kind, tube }) {
   const next = new URLSearchParams(location.search);
   const set = (name, value) => (value ? next.set(name, value) : next.delete(name));
   set('article', disk ? null : address);
   set('disk', disk);
+  set('image', disk ? image : null);
   set('display', kind);
   set('aspect', tube ? '4:3' : null);
   set('embed', embedded ? '1' : null);

@@ -32,7 +32,7 @@ async function gunzip(bytes) {
   return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
 
-export async function openDiskFile(bytes, label) {
+export async function openDiskFile(bytes, label, image) {
   let inner = bytes;
   try {
     if (gzipped(bytes)) inner = await gunzip(bytes);
@@ -41,7 +41,7 @@ export async function openDiskFile(bytes, label) {
   }
   // Hashed first: opening the disk puts its own bytes into the module's input.
   const hash = sha256(bytes);
-  const disk = await openDisk(inner, label);
+  const disk = await openDisk(inner, label, image);
   if (disk?.listing) disk.listing = disk.listing.replace("see the browser's own tools", hash);
   return disk;
 }

@@ -26,6 +26,7 @@ let chosen = null;
 // with it; ?article= an article file. A site built for articles only refuses ?disk=
 // before anything is fetched.
 const diskPath = params.get('disk');
+const imagePath = params.get('image');
 const asked = diskPath ?? params.get('article');
 const modulePromise = (loading = loadModule());
 const diskRefused = diskPath !== null && !diskPartBuilt
@@ -40,7 +41,10 @@ const refit = () => fit($('stage'), tubeChecked(), embedded || Boolean(document.
 
 function showAddress() {
   const select = $('display');
-  updateAddress({ address: chosen?.address, disk: chosen?.diskAddress, kind: select.selectedIndex ? select.value : null, tube: tubeChecked() });
+  updateAddress({
+    address: chosen?.address, disk: chosen?.diskAddress, image: chosen?.imageAddress,
+    kind: select.selectedIndex ? select.value : null, tube: tubeChecked(),
+  });
 }
 
 function play() {
@@ -56,11 +60,31 @@ function play() {
   playArticle(chosen, select.value, select.selectedOptions[0].textContent);
 }
 
+// A set of images of which none was named, in the terminal's words, with its images to
+// choose from; the one chosen plays, and the address names it beside its ?disk=.
+function offerChoice(set, bytes, label, diskAddress) {
+  say(`${set.says}; choose one:`);
+  setState('choosing');
+  set.offer(async (image) => {
+    const disk = await openDisk(bytes, label, image);
+    if (disk?.refused) {
+      say(disk.refused, true);
+      return;
+    }
+    chosen = Object.assign(disk, { diskAddress, imageAddress: image });
+    play();
+  });
+}
+
 // A floppy image or a ZIP is played as a disk (disk.js); anything else as an article.
 async function playBytes(bytes, label) {
   const disk = wasm ? await openDisk(bytes, label) : null;
   if (disk?.refused) {
     say(disk.refused, true);
+    return;
+  }
+  if (disk?.images) {
+    offerChoice(disk, bytes, label, undefined);
     return;
   }
   chosen = disk ?? { bytes, label, where: label };
@@ -161,12 +185,12 @@ function showControls() {
 
 const listed = (words) => `${words.slice(0, -1).join(', ')} or ${words.at(-1)}`;
 
-// The disk ?disk= names: null for a file that is no disk (played as an article), or
-// `{ refused }`.
+// The disk ?disk= names, its image ?image= where it is a set: null for a file that is no
+// disk (played as an article), `{ refused }`, or a set to choose from.
 async function addressDisk(found) {
   if (!found.bytes) return null;
-  const disk = await openDisk(found.bytes, found.label);
-  if (disk && !disk.refused) disk.diskAddress = diskPath;
+  const disk = await openDisk(found.bytes, found.label, imagePath ?? undefined);
+  if (disk && !disk.refused) Object.assign(disk, { diskAddress: diskPath, imageAddress: imagePath });
   return disk;
 }
 
@@ -175,6 +199,12 @@ async function addressDisk(found) {
 async function takeAddressArticle() {
   let { found, refused } = await addressArticle(articlePromise);
   const disk = diskPath !== null && !refused ? await addressDisk(found) : null;
+  if (disk?.images && !chosen) {
+    // Replay plays the sample until an image is chosen.
+    chosen = (await addressArticle({ refused: true })).found;
+    offerChoice(disk, found.bytes, found.label, diskPath);
+    return false;
+  }
   if (disk?.refused) ({ found, refused } = await addressArticle({ refused: disk.refused }));
   // A file the visitor chose while the module was loading is theirs to keep.
   if (!chosen) chosen = disk?.refused ? found : (disk ?? found);
