@@ -183,11 +183,12 @@ test('a page of 30 embeds asks for their stills alone; Play loads one, sharp', a
     }), [720, 720, 400, false, true, true]);
     assert.deepEqual(moduleRequests(from), []);
 
-    await frames[4].click('#embed-play');
-    await waitForState(frames[4], 'done');
+    // The third frame, the first of the second row, in sight.
+    await frames[2].click('#embed-play');
+    await waitForState(frames[2], 'done');
     assert.deepEqual(moduleRequests(from).sort(), ['/font.psf', '/intro.wasm', '/sample/R2.ASC']);
-    assert.equal(await frames[4].$eval('#poster', (e) => e.checkVisibility()), false);
-    assert.equal(await frames[5].evaluate(() => document.body.dataset.state), 'still');
+    assert.equal(await frames[2].$eval('#poster', (e) => e.checkVisibility()), false);
+    assert.equal(await frames[3].evaluate(() => document.body.dataset.state), 'still');
     assert.deepEqual(problems, []);
   } finally {
     await page.close();
@@ -214,12 +215,13 @@ for (const [ratio, scale] of [[1, 1], [1.25, 1], [2, 2]]) {
       // The still's stripes, one pixel each, are whole device pixels: two colours only.
       const box = await frame.$eval('#poster', (e) => {
         const r = e.getBoundingClientRect();
-        return { x: r.left, y: r.top + r.height / 2, width: r.width, height: 1 / devicePixelRatio };
+        // A row of the stripes above the Play button.
+        return { x: r.left, y: r.top + r.height * 0.3, width: r.width, height: 1 / devicePixelRatio };
       });
       const shot = readPng(Buffer.from(await page.screenshot({ clip: box })));
       const colours = new Set();
       for (let i = 0; i < shot.rgb.length; i += 3) colours.add(shot.rgb.readUIntBE(i, 3));
-      assert.deepEqual([...colours].sort(), [0x0000aa, 0xffff55]);
+      assert.deepEqual([...colours].sort((a, b) => a - b), [0x0000aa, 0xffff55]);
       await frame.click('#embed-play');
       await waitForState(frame, 'done');
       assert.deepEqual(await device('#screen')(frame), [720 * scale, 400 * scale, true]);

@@ -77,6 +77,8 @@ async function playBytes(bytes, label) {
 
 async function playFile(file) {
   if (!file) return;
+  // A file dropped on an embed's still plays it as Play would.
+  if (!modulePromise) $('embed-play').click();
   if (file.size > MAX_ARTICLE_BYTES) {
     say(`${file.name} is ${file.size} bytes, larger than any article; it was not read.`, true);
     return;
