@@ -271,3 +271,28 @@ test('a poster from elsewhere is refused in words, over a plain box with Play', 
     await page.close();
   }
 });
+
+test("a file dropped on a still's plain box plays it, the module loaded once", async () => {
+  const { page, problems } = await openPage(chromium.browser);
+  try {
+    const from = site.requests.length;
+    hostPage = `<!DOCTYPE html><body style="margin:0">${iframe('', 720, 400)}</body>`;
+    await page.goto(`http://127.0.0.1:${host.address().port}/`);
+    const frame = await (await page.waitForSelector('iframe')).contentFrame();
+    await waitForState(frame, 'still');
+    await frame.evaluate(() => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new TextEncoder().encode('Gesleept artikel\r\n')], 'dropped.asc'));
+      const canvas = document.getElementById('screen');
+      canvas.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      canvas.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    });
+    await waitForState(frame, 'done');
+    assert.match(await frame.$eval('#screen-text', (e) => e.textContent), /Gesleept artikel/);
+    assert.deepEqual(moduleRequests(from).filter((p) => p === '/intro.wasm'), ['/intro.wasm']);
+    assert.equal(await frame.$eval('#embed-play', (e) => e.checkVisibility()), false);
+    assert.deepEqual(problems, []);
+  } finally {
+    await page.close();
+  }
+});
