@@ -247,6 +247,8 @@ test('an article on a listed site plays; one on any other is refused before a re
     assert.deepEqual(archive.requests, ['/R2.ASC']);
     const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
     assert.match(policy, new RegExp(`connect-src 'self' ${archive.origin};`));
+    // An embed's poster may come from the listed sites too.
+    assert.match(policy, new RegExp(`img-src 'self' ${archive.origin};`));
 
     for (const elsewhere of [`${other.url}R2.ASC`, `${archive.url.replace('http:', 'https:')}R2.ASC`]) {
       await page.goto(`${site.url}?article=${encodeURIComponent(elsewhere)}`);
