@@ -5,14 +5,16 @@
 // names, and are the only files a browser must ask for again.
 //
 //   node site_files.cjs ACORN_DIR FROM SITE --hash FILE... --scripts FILE... --pages FILE...
-//        --keep FILE...
+//        --keep FILE... [--preload FILE...]
 //
 // --hash files are named by their own bytes. --scripts are the page's modules, which name
 // files (their string literals 'intro.wasm' and './intro-disk.js') and each other: those
 // names are rewritten, and since the modules name each other, all of them are named by
 // one hash of them all. --pages have the names in their src and href attributes
 // rewritten, and every file they refer to must be in the site. --keep files go as they
-// are (the sample article, the font's licence: addresses a visitor may keep).
+// are (the sample article, the font's licence: addresses a visitor may keep). --preload
+// files are named in the preload header though the page's head does not preload them
+// (an embed's still must not fetch the module): the full page's answer may.
 //
 // Into SITE go those files, files.json (each name the build gave a file, with the name it
 // is served under) and link-header.txt (the page's preload header with these names), each
@@ -40,7 +42,7 @@ function fail(why) {
   process.exit(1);
 }
 
-const groups = { '--hash': [], '--scripts': [], '--pages': [], '--keep': [], '--names': [] };
+const groups = { '--hash': [], '--scripts': [], '--pages': [], '--keep': [], '--names': [], '--preload': [] };
 let group = null;
 for (const word of rest) {
   if (word in groups) group = groups[word];
@@ -101,9 +103,10 @@ function renamedPage(name, text, names, shipped) {
   });
 }
 
-// The Link header that preloads what the page's head preloads, and its module script.
+// The Link header that preloads the --preload files, what the page's head preloads, and
+// its module script.
 function linkHeader(page) {
-  const links = [];
+  const links = groups['--preload'].map((name) => `<${names.get(name) ?? name}>; rel=preload; as=fetch; crossorigin`);
   for (const [tag, element] of page.matchAll(/<(link|script)\b[^>]*>/g)) {
     const has = Object.fromEntries([...tag.matchAll(/\s([a-z-]+)(?:="([^"]*)")?/g)].map(([, key, value]) => [key, value ?? '']));
     if (element === 'link' && has.rel === 'preload') {

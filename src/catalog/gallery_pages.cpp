@@ -11,7 +11,21 @@ constexpr std::string_view kPolicy =
     "connect-src 'self'; frame-src 'self'; base-uri 'none'; form-action 'none'; "
     "require-trusted-types-for 'script'; trusted-types 'none'";
 
-std::string head(std::string_view title, std::string_view root, std::string_view description) {
+// The page's title and description, also as the preview a link shared elsewhere shows;
+// `image` is the preview picture relative to the page (the gallery does not know the
+// address it will be served from), or empty for none.
+std::string head(std::string_view title, std::string_view root, std::string_view description,
+                 std::string_view image = {}) {
+  std::string preview =
+      "<meta property=\"og:type\" content=\"website\">\n"
+      "<meta property=\"og:title\" content=\"" +
+      htmlText(title) + "\">\n<meta property=\"og:description\" content=\"" +
+      htmlText(description) + "\">\n";
+  if (!image.empty()) {
+    preview += "<meta property=\"og:image\" content=\"" + htmlText(image) +
+               "\">\n<meta property=\"og:image:width\" content=\"720\">\n"
+               "<meta property=\"og:image:height\" content=\"400\">\n";
+  }
   return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
          "<meta http-equiv=\"Content-Security-Policy\" content=\"" +
          std::string(kPolicy) +
@@ -19,7 +33,7 @@ std::string head(std::string_view title, std::string_view root, std::string_view
          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
          "<meta name=\"referrer\" content=\"no-referrer\">\n"
          "<meta name=\"description\" content=\"" +
-         htmlText(description) + "\">\n<title>" + htmlText(title) +
+         htmlText(description) + "\">\n" + preview + "<title>" + htmlText(title) +
          "</title>\n<link rel=\"icon\" href=\"" + std::string(root) + std::string(kIconName) +
          "\" type=\"image/svg+xml\">\n<link rel=\"stylesheet\" href=\"" + std::string(root) +
          std::string(kStyleName) + "\">\n<script src=\"" + std::string(root) +
@@ -226,7 +240,8 @@ std::string indexPage(std::span<const DiskRecord> records, Player player) {
 std::string diskPage(const DiskRecord& r, std::string_view listing, Player player) {
   const std::string name = displayName(r);
   std::string out = head(name + " (" + statusWord(r) + ")", "../../",
-                         "The title screen of the disk " + name + ", " + statusWord(r) + ".");
+                         "The title screen of the disk " + name + ", " + statusWord(r) + ".",
+                         r.files.poster ? disk_file::poster : std::string_view());
   out += "<body class=\"gallery-disk\">\n<p><a href=\"../../index.html\">All disks</a></p>\n<h1>" +
          htmlText(name) + "</h1>\n<p>From <code>" + htmlText(r.source) + "</code>, " +
          htmlText(r.kind) + ": " + statusWord(r) + ".</p>\n";
@@ -243,10 +258,11 @@ std::string diskPage(const DiskRecord& r, std::string_view listing, Player playe
     out += "<figure id=\"stage\">\n<img id=\"poster\" src=\"" + std::string(disk_file::poster) +
            "\" width=\"720\" height=\"400\" alt=\"The title screen of " + htmlText(name) + "\">\n";
     if (player == Player::present && r.files.article) {
-      // The player is the site copied into OUT, given the article extracted here.
+      // The player is the site copied into OUT, given the article extracted here; this
+      // page's poster is its still, so it plays at once (poster=0).
       out +=
           "<button id=\"play\" type=\"button\" data-player=\"../../player/index.html?article=../" +
-          diskPath(r, disk_file::article) + "&amp;embed=1\">Play</button>\n";
+          diskPath(r, disk_file::article) + "&amp;embed=1&amp;poster=0\">Play</button>\n";
     }
     out += "</figure>\n";
   }

@@ -117,11 +117,34 @@ TEST(GalleryPagesTest, TheManifestNamesOnlyTheFilesMade) {
   EXPECT_EQ(manifestJson({}), "[]\n");
 }
 
+TEST(GalleryPagesTest, EachPageHasItsTitleDescriptionAndPreviewPicture) {
+  DiskRecord r = hostileRecord();
+  const std::string name = "&lt;script&gt;alert(&#39;label&#39;)&lt;/script&gt;";
+  std::string page = diskPage(r, "", Player::present);
+  for (const std::string& line :
+       {"<title>" + name + " (failed)</title>",
+        "<meta property=\"og:title\" content=\"" + name + " (failed)\">",
+        "<meta name=\"description\" content=\"The title screen of the disk " + name +
+            ", failed.\">",
+        "<meta property=\"og:description\" content=\"The title screen of the disk " + name +
+            ", failed.\">",
+        std::string("<meta property=\"og:image\" content=\"poster.png\">")}) {
+    EXPECT_NE(page.find(line), std::string::npos) << line << " not in\n" << page;
+  }
+  r.files.poster = false;
+  EXPECT_EQ(diskPage(r, "", Player::present).find("og:image"), std::string::npos);
+  const std::vector<DiskRecord> records = {r};
+  page = indexPage(records, Player::present);
+  EXPECT_NE(page.find("<meta property=\"og:title\" content=\"Gallery of 1 disks\">"),
+            std::string::npos);
+  EXPECT_EQ(page.find("og:image"), std::string::npos);
+}
+
 TEST(GalleryPagesTest, ThePlayButtonIsOfferedOnlyWithThePlayerAndAnArticle) {
   DiskRecord r = hostileRecord();
   const std::string button =
       "data-player=\"../../player/index.html?article=../disks/0123456789abcdef/article.asc"
-      "&amp;embed=1\"";
+      "&amp;embed=1&amp;poster=0\"";
   EXPECT_NE(diskPage(r, "", Player::present).find(button), std::string::npos);
   EXPECT_EQ(diskPage(r, "", Player::absent).find("id=\"play\""), std::string::npos);
   EXPECT_NE(diskPage(r, "", Player::absent).find("--site"), std::string::npos);

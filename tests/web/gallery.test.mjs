@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { DISK, SITE, launch, openPage, serve, tempDir } from './support.mjs';
+import { DISK, SITE, launch, openPage, serve, siteFile, tempDir } from './support.mjs';
 
 const GALLERY = process.env.INTRO_GALLERY;
 const MARKUP = '<img src=x onerror=alert(1)>';
@@ -40,13 +40,18 @@ after(async () => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
+// What of the player a page has asked for since `from`: its page, scripts and module.
+const playerRequests = (from) => server.requests.slice(from).filter((p) => p.startsWith('/player/'));
+
 const manifest = () => JSON.parse(fs.readFileSync(path.join(work, 'out', 'manifest.json'), 'utf8'));
 
 test('the grid shows every thumbnail and each disk by its name, markup as text', async () => {
   const { page, problems } = await openPage(chromium.browser);
   try {
+    const from = server.requests.length;
     await page.goto(server.url);
     await page.waitForFunction(() => !document.getElementById('search').disabled);
+    assert.deepEqual(playerRequests(from), [], 'the index loads nothing of the player');
     const grid = await page.evaluate(() => Array.from(document.querySelectorAll('#grid li'), (li) => {
       const img = li.querySelector('img');
       return { name: li.querySelector('.name').textContent, loaded: img.complete && img.naturalWidth,
@@ -93,14 +98,25 @@ test("Play starts the player on the disk's own article in place of the poster", 
   const { page, problems } = await openPage(chromium.browser);
   try {
     const record = manifest().find((r) => r.source === 'shelf/nr1');
+    const from = server.requests.length;
     await page.goto(server.url + record.files.page);
     assert.equal(await page.$eval('#poster', (img) => img.complete && img.naturalWidth), 720);
     assert.equal(await page.$('iframe'), null, 'no player before Play');
+    assert.deepEqual(playerRequests(from), [], 'nothing of the player is loaded before Play');
+    // Its own title, description and preview picture for a link shared elsewhere.
+    assert.deepEqual(await page.evaluate(() => [document.title,
+      document.querySelector('meta[property="og:title"]').content,
+      document.querySelector('meta[name="description"]').content,
+      new URL(document.querySelector('meta[property="og:image"]').content, location.href).href,
+      document.getElementById('poster').src]).then(([title, og, description, image, poster]) =>
+      [title, og, description, image === poster]),
+    ['nr1 (played)', 'nr1 (played)', 'The title screen of the disk nr1, played.', true]);
     assert.match(await page.$eval('#screen-text', (e) => e.textContent), /Zeppelinwoord/);
     assert.equal(await page.$eval('#screen-text', (e) => e.lang), 'nl');
     await page.click('#play');
     const frame = await (await page.waitForSelector('iframe#player')).contentFrame();
     await frame.waitForFunction(() => document.body.dataset.state === 'done', { timeout: 20000 });
+    assert.ok(playerRequests(from).includes(`/player/${siteFile('intro.wasm')}`));
     assert.match(await frame.$eval('#screen-text', (e) => e.textContent), /Zeppelinwoord/);
     assert.equal(await page.$('#poster'), null);
     assert.deepEqual(problems, []);

@@ -81,8 +81,27 @@ test('without JavaScript the page says why, and shows no controls', async () => 
     await page.setJavaScriptEnabled(true);
     const shown = await page.evaluate(() => document.body.innerText);
     assert.match(shown, /turn JavaScript on for this site/);
-    assert.doesNotMatch(shown, /Loading|Replay|Display|The screen as text/);
+    assert.doesNotMatch(shown, /Loading|Replay|Display|The screen as text|Drop an article|Link a title screen/);
+    assert.equal(await page.$eval('#screen', (e) => e.checkVisibility()), false);
   } finally {
+    await page.close();
+  }
+});
+
+test('the page has its title, a description and a preview title for shared links', async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(server.url);
+    const head = await page.evaluate(() => ['title', 'description', 'og:title', 'og:description'].map((name) =>
+      (name === 'title' ? document.title
+        : document.querySelector(`meta[name="${name}"], meta[property="${name}"]`)?.content)));
+    assert.equal(head[0], "intro: the magazine's title screen");
+    assert.equal(head[2], head[0]);
+    assert.match(head[1], /title screen/);
+    assert.equal(head[3], head[1]);
+  } finally {
+    await page.setJavaScriptEnabled(true);
     await page.close();
   }
 });
@@ -118,6 +137,8 @@ test('the address follows the display kind, the aspect and the article, keeping 
     assert.deepEqual(await query(), { article: 'sample/R2.ASC', display: 'hercules', keep: '1' });
     await page.click('#aspect');
     assert.deepEqual(await query(), { article: 'sample/R2.ASC', display: 'hercules', keep: '1', aspect: '4:3' });
+    // As typed: ':' and '/' need no escape in a query.
+    assert.match(new URL(page.url()).search, /article=sample\/R2\.ASC&.*aspect=4:3/);
     // A file of the visitor's own cannot be in an address.
     const picker = await page.$('#article-file');
     await picker.uploadFile(path.join(DISK, 'R2.ASC'));
@@ -232,6 +253,8 @@ test('an article on a listed site plays; one on any other is refused before a re
     assert.deepEqual(archive.requests, ['/R2.ASC']);
     const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
     assert.match(policy, new RegExp(`connect-src 'self' ${archive.origin};`));
+    // An embed's poster may come from the listed sites too.
+    assert.match(policy, new RegExp(`img-src 'self' ${archive.origin};`));
 
     for (const elsewhere of [`${other.url}R2.ASC`, `${archive.url.replace('http:', 'https:')}R2.ASC`]) {
       await page.goto(`${site.url}?article=${encodeURIComponent(elsewhere)}`);

@@ -56,10 +56,41 @@ test("the accessibility tree holds the article's words and the screen as an imag
     })(tree);
     assert.match(image?.name ?? '', /title screen/);
     assert.equal(await page.$eval('#screen-text', (e) => e.lang), 'nl');
+    // The screen's border and the windows' frames are not read out glyph by glyph.
+    assert.doesNotMatch(text, /[│█║═╔╗╚╝]/);
   } finally {
     await page.close();
   }
 });
+
+test("an article's own box glyphs stay in the text; only the frames around it go", async () => {
+  const { page } = await openPage(chromium.browser);
+  try {
+    await page.goto(`${server.url}?article=own/R2.ASC`);
+    assert.equal((await waitForEnd(page)).state, 'done');
+    const text = await page.$eval('#screen-text', (e) => e.textContent);
+    assert.match(text, /╔══╗ ░▒▓█/);
+    assert.match(text, /Een eigen artikel/);
+    assert.doesNotMatch(text, /║/);
+  } finally {
+    await page.close();
+  }
+});
+
+for (const [query, shown] of [['', /as a VGA shows its text mode;/], ['display=cga', /as a CGA shows/],
+  ['display=ega-mono&aspect=4:3', /as an EGA on a monochrome monitor shows its text mode in the proportions of a 4:3 monitor/],
+  ['display=hercules', /as a Hercules card shows/]]) {
+  test(`the screen's label names the display shown (${query || 'the default'})`, async () => {
+    const { page } = await openPage(chromium.browser);
+    try {
+      await page.goto(`${server.url}?${query}`);
+      assert.equal((await waitForEnd(page)).state, 'done');
+      assert.match(await page.$eval('#screen', (e) => e.getAttribute('aria-label')), shown);
+    } finally {
+      await page.close();
+    }
+  });
+}
 
 test('"copy text" puts the 25 rows on the clipboard, as the .txt screenshot', async () => {
   const context = chromium.browser.defaultBrowserContext();

@@ -39,8 +39,11 @@ async function shotOfScreen(page, ratio) {
 
 for (const [width, height, ratio, scale] of [
   [1280, 800, 1, 1], [1366, 768, 1, 1], [375, 667, 2, 1], [1600, 1000, 1, 2], [1280, 800, 1.5, 2],
-  // The page's column is at most 1440 CSS pixels wide, which is 4 times 720 at 2x.
-  [1920, 1200, 2, 4],
+  // The page's text keeps to a column of 1440 CSS pixels; the screen does not.
+  [1920, 1200, 2, 5],
+  // A 1920x1080 window at 1.25 has room for 3 (2160x1200 device pixels); a 1920x1080
+  // screen at 1.25 (a 1536x864 window) for 2.
+  [1920, 1080, 1.25, 3], [1536, 864, 1.25, 2],
 ]) {
   test(`${width}x${height} at ${ratio}x: each VGA pixel is ${scale}x${scale} device pixels`, async () => {
     const { page } = await openPage(chromium.browser);

@@ -64,8 +64,12 @@ function assertEveryReferenceIsThere(site) {
     }
     for (const logical of Object.keys(table)) assert.doesNotMatch(read(site, hashed), new RegExp(`'(\\./)?${logical.replace('.', '\\.')}'`));
   }
+  // The header names the page's own files: what the page refers to, and the module and
+  // font its script fetches (which the head does not preload, for an embed's sake).
   const link = read(site, 'link-header.txt');
-  for (const [, ref] of link.matchAll(/<([^>]+)>/g)) assert.ok(page.includes(`"${ref}"`), `the header's ${ref} is not the page's`);
+  const served = new Set([...pageRefs(page), table['intro.wasm'], table['font.psf']]);
+  for (const [, ref] of link.matchAll(/<([^>]+)>/g)) assert.ok(served.has(ref), `the header's ${ref} is not the page's`);
+  assert.match(link, new RegExp(`<${table['intro.wasm'].replace(/\./g, '\\.')}>; rel=preload`));
 }
 
 test('a page and its scripts name the files by their content, and each is there', { skip: missing }, () => {

@@ -1,9 +1,13 @@
 // The page's address: what it asks for (?article=, ?disk= with ?image= for one image of
-// a set, as -C set.zip:/DISK2.IMG names it, ?display=, ?aspect=, ?embed=), the files it may fetch for it, and the address kept saying what is shown,
+// a set, as -C set.zip:/DISK2.IMG names it, ?display=, ?aspect=, ?embed=, ?poster=), the
+// files it may fetch for it, and the address kept saying what is shown,
 // so that copying it shares the same screen.
 export const params = new URLSearchParams(location.search);
 export const embedded = params.get('embed') === '1';
 export const SAMPLE = 'sample/R2.ASC';
+// An embed shows a still with Play and asks for nothing more until it is pressed, so
+// that a page of many frames costs their pictures; ?poster=0 plays at once.
+export const stillFirst = embedded && params.get('poster') !== '0';
 
 // The sites besides this one whose files the page may read, as the build listed them.
 const origins = new Set([location.origin, ...(document.querySelector('meta[name="intro-site-origins"]')
@@ -47,12 +51,22 @@ export async function fetchArticle(path) {
   return { ...none, bytes: new Uint8Array(await response.arrayBuffer()) };
 }
 
-const withQuery = (query) => (query ? `?${query}` : location.pathname);
+// The still's picture ?poster= names: { url }, {} for none, or { refused }.
+export function posterAddress() {
+  const path = params.get('poster');
+  if (path === null || path === '1') return {};
+  const url = siteAddress(path);
+  return url ? { url } : { refused: `The poster must be a file on ${sitesText()}; "${path}" is not.` };
+}
+
+// A query needs no escape for ':' and '/', and reads as typed without one (aspect=4:3).
+const withQuery = (query) => (query ? `?${query.replace(/%3A/gi, ':').replace(/%2F/gi, '/')}` : location.pathname);
 
 // The embed view's link: the same address without the embedding.
 export function linkFullPage() {
   const full = new URLSearchParams(location.search);
   full.delete('embed');
+  full.delete('poster');
   document.getElementById('full-page').href = withQuery(full.toString());
 }
 

@@ -3,12 +3,13 @@
 // plays what the address, the controls or a dropped file name. Nothing of an article
 // ever becomes markup: its bytes are glyphs on the canvas, and every text here is set
 // as text.
-import { SAMPLE, embedded, fetchArticle, linkFullPage, params, updateAddress } from './address.js';
+import { SAMPLE, embedded, fetchArticle, linkFullPage, params, stillFirst, updateAddress } from './address.js';
 import { displayKinds, loadModule, wasm } from './binding.js';
 import { diskPartBuilt, loadDisks, openDisk, showListing } from './disk_part.js';
 import { copyText, download } from './downloads.js';
 import { current, playArticle } from './player.js';
-import { fit, initScreen } from './screen.js';
+import { waitForPlay } from './poster.js';
+import { fit, initScreen, labelScreen } from './screen.js';
 import { $, hideHandOver, say, setState } from './status.js';
 
 window.introStarted = true;
@@ -21,20 +22,26 @@ let loading = null;
 // ?article=), where }, or a disk (disk.js).
 let chosen = null;
 
-// The module and the article are asked for at once: the module compiles as it arrives.
-// ?disk= names a floppy image or an archive (disk_part.js), whose reading is asked for
-// with it; ?article= an article file. A site built for articles only refuses ?disk=
-// before anything is fetched.
+// The module and the article are asked for at once (an embed's after its Play): the
+// module compiles as it arrives. ?disk= names a floppy image or an archive
+// (disk_part.js), whose reading is asked for with it; ?article= an article file. A site
+// built for articles only refuses ?disk= before anything is fetched.
 const diskPath = params.get('disk');
 const imagePath = params.get('image');
 const asked = diskPath ?? params.get('article');
-const modulePromise = (loading = loadModule());
-const diskRefused = diskPath !== null && !diskPartBuilt
-  && `${diskPath} cannot be played: this site was built to play articles only`;
-const articlePromise = diskRefused ? Promise.resolve({ refused: diskRefused }) : fetchArticle(asked ?? SAMPLE);
-if (diskPath !== null && diskPartBuilt) loadDisks().catch(() => {});
-// Where boot.js refuses, these fail unseen.
-modulePromise.catch(() => {});
+let modulePromise = null;
+let articlePromise = null;
+
+function askForAll() {
+  modulePromise = (loading = loadModule());
+  const diskRefused = diskPath !== null && !diskPartBuilt
+    && `${diskPath} cannot be played: this site was built to play articles only`;
+  articlePromise = diskRefused ? Promise.resolve({ refused: diskRefused }) : fetchArticle(asked ?? SAMPLE);
+  if (diskPath !== null && diskPartBuilt) loadDisks().catch(() => {});
+  // Where boot.js refuses, these fail unseen.
+  modulePromise.catch(() => {});
+}
+if (!stillFirst) askForAll();
 
 const tubeChecked = () => $('aspect').checked;
 const refit = () => fit($('stage'), tubeChecked(), embedded || Boolean(document.fullscreenElement));
@@ -57,6 +64,7 @@ function play() {
   showAddress();
   const select = $('display');
   showListing(chosen.listing);
+  labelScreen(select.value, tubeChecked());
   playArticle(chosen, select.value, select.selectedOptions[0].textContent);
 }
 
@@ -93,6 +101,8 @@ async function playBytes(bytes, label) {
 
 async function playFile(file) {
   if (!file) return;
+  // A file dropped on an embed's still plays it as Play would.
+  if (!modulePromise) $('embed-play').click();
   if (file.size > MAX_ARTICLE_BYTES) {
     say(`${file.name} is ${file.size} bytes, larger than any article; it was not read.`, true);
     return;
@@ -141,6 +151,7 @@ function listenToControls() {
   $('aspect').addEventListener('change', () => {
     refit();
     showAddress();
+    labelScreen($('display').value, tubeChecked());
   });
   for (const id of ['replay', 'embed-replay']) $(id).addEventListener('click', play);
   $('copy-text').addEventListener('click', () => current() && copyText(current().shown));
@@ -170,10 +181,32 @@ function listenToTheScreen(canvas) {
   });
 }
 
+// On touch the overlay's buttons are there before they are seen: a tap while they are not
+// shows them for a while and presses nothing.
+function touchShowsOverlay() {
+  const overlay = $('overlay');
+  let seen = false;
+  let hiding = 0;
+  $('stage').addEventListener('pointerdown', () => {
+    seen = Number(getComputedStyle(overlay).opacity) > 0.5;
+  }, { capture: true });
+  overlay.addEventListener('click', (e) => {
+    if (e.pointerType !== 'touch' || seen) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+  }, { capture: true });
+  $('stage').addEventListener('pointerup', (e) => {
+    if (e.pointerType !== 'touch') return;
+    overlay.classList.add('shown');
+    clearTimeout(hiding);
+    hiding = setTimeout(() => overlay.classList.remove('shown'), 4000);
+  });
+}
+
 // The controls as the address sets them; the display kind it names, if any.
 function showControls() {
   document.body.classList.toggle('embed', embedded);
-  $('overlay').hidden = !embedded;
+  $('overlay').hidden = !embedded || stillFirst;
   linkFullPage();
   $('controls').hidden = false;
   $('aspect').checked = params.get('aspect') === '4:3';
@@ -218,6 +251,13 @@ async function main() {
   const kind = showControls();
   listenToTheScreen(initScreen());
   listenToControls();
+  touchShowsOverlay();
+  if (stillFirst) {
+    await waitForPlay(refit);
+    askForAll();
+    $('overlay').hidden = false;
+    say('Loading the title screen…');
+  }
   setState('loading');
   try {
     await modulePromise;

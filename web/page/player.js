@@ -3,6 +3,7 @@
 // start of the run) in the first display refresh at or after it, so the main thread
 // never waits.
 import { cString, frameFile, put, putText, wasm } from './binding.js';
+import { readableRows } from './reading.js';
 import { draw } from './screen.js';
 import { finish, say, setState } from './status.js';
 
@@ -28,9 +29,7 @@ function blinkHiddenAt(run, now) {
 }
 
 function showText(frame) {
-  // Trailing blanks say nothing to a screen reader.
-  document.getElementById('screen-text').textContent =
-    new TextDecoder().decode(frameFile(frame, 0)).replace(/ +$/gm, '');
+  document.getElementById('screen-text').textContent = readableRows(new TextDecoder().decode(frameFile(frame, 0)));
 }
 
 function showFrame(run, index, hidden, now) {

@@ -7,19 +7,42 @@ const TUBE_HEIGHT = 540;
 
 let screenCanvas = null;
 let screenContext = null;
+// The canvas's context is made when it is first drawn on: an embed's still makes none.
+const context = () => (screenContext ??= screenCanvas.getContext('2d'));
 // In the 4:3 view the canvas holds the picture scaled, drawn from this one.
 let drawnOn = null;
+// What is laid out as the screen: the canvas, or an embed's still until it is played.
+let shown = null;
+
+// What the canvas's label says it shows, by ?display= kind.
+const SHOWN_AS = { vga: 'a VGA', mcga: 'an MCGA', ega: 'an EGA', 'ega-mono': 'an EGA on a monochrome monitor',
+  cga: 'a CGA', hercules: 'a Hercules card', mda: 'an MDA' };
 
 export function initScreen() {
   screenCanvas = drawnOn = document.getElementById('screen');
-  screenContext = screenCanvas.getContext('2d');
+  shown = screenCanvas;
   return screenCanvas;
+}
+
+// Lays out `still` (an image) in the canvas's place, sharp as the canvas would be; null
+// gives the place back to the canvas.
+export function showStill(still) {
+  const next = still ?? screenCanvas;
+  if (next !== shown) shown.hidden = true;
+  shown = next;
+  shown.hidden = false;
+}
+
+export function labelScreen(kind, tube) {
+  const shape = tube ? ' in the proportions of a 4:3 monitor' : '';
+  screenCanvas.setAttribute('aria-label',
+    `The magazine's title screen, drawn as ${SHOWN_AS[kind] ?? 'a VGA'} shows its text mode${shape}; its text follows.`);
 }
 
 function present() {
   if (drawnOn === screenCanvas) return;
-  screenContext.imageSmoothingEnabled = false;
-  screenContext.drawImage(drawnOn, 0, 0, screenCanvas.width, screenCanvas.height);
+  context().imageSmoothingEnabled = false;
+  context().drawImage(drawnOn, 0, 0, screenCanvas.width, screenCanvas.height);
 }
 
 export function draw(frame, blinkHidden) {
@@ -41,11 +64,11 @@ function scaleFor(room, ratio, tall) {
 const centred = (at, room, size, ratio) => `${Math.round((at + (room - size / ratio) / 2) * ratio) / ratio - at}px`;
 
 function place(box, room, picture, ratio, whole) {
-  screenCanvas.style.maxWidth = 'none';
-  screenCanvas.style.width = `${picture.width / ratio}px`;
-  screenCanvas.style.height = `${picture.height / ratio}px`;
-  screenCanvas.style.marginLeft = centred(box.left, room.width, picture.width, ratio);
-  screenCanvas.style.marginTop = whole ? centred(box.top, room.height, picture.height, ratio) : '0';
+  shown.style.maxWidth = 'none';
+  shown.style.width = `${picture.width / ratio}px`;
+  shown.style.height = `${picture.height / ratio}px`;
+  shown.style.marginLeft = centred(box.left, room.width, picture.width, ratio);
+  shown.style.marginTop = whole ? centred(box.top, room.height, picture.height, ratio) : '0';
 }
 
 // The 4:3 canvas holds each row as a whole number of rows, one column per device pixel,
@@ -64,7 +87,7 @@ function backWith(tube, picture) {
     screenCanvas.height = backing[1];
   }
   if (!tube && drawnOn !== screenCanvas) {
-    screenContext.drawImage(drawnOn, 0, 0);
+    context().drawImage(drawnOn, 0, 0);
     drawnOn = screenCanvas;
   }
 }
@@ -80,7 +103,7 @@ export function fit(stage, tube, whole) {
     height: whole ? box.height : Math.max(HEIGHT / ratio, innerHeight - (box.top + scrollY) - 48) };
   const picture = scaleFor(room, ratio, tube ? TUBE_HEIGHT : HEIGHT);
   place(box, room, picture, ratio, whole);
-  screenCanvas.classList.toggle('smooth', picture.smaller || tube);
+  shown.classList.toggle('smooth', picture.smaller || tube);
   backWith(tube, picture);
   present();
 }
