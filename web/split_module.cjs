@@ -116,11 +116,12 @@ function splitOut(names, diskExports, diskOwn) {
   const roots = new Set();
   let current = null;
   let inTable = false;
+  const defined = new Set();
   for (const line of text.split('\n')) {
     if (/^ \(elem /.test(line)) inTable = true;
     else if (/^ \(/.test(line)) inTable = false;
     const func = /^ \(func \$f(\d+)/.exec(line);
-    if (func) current = Number(func[1]);
+    if (func) defined.add(current = Number(func[1]));
     else if (/^ \(/.test(line)) current = null;
     const exported = /^ \(export "([^"]*)"/.exec(line);
     if (exported && diskExports.has(exported[1])) continue;
@@ -142,9 +143,14 @@ function splitOut(names, diskExports, diskOwn) {
     kept.add(f);
     pending.push(...(calls.get(f) ?? []));
   }
-  return new Set([...names.keys()].filter((i) => !kept.has(i)));
+  return new Set([...defined].filter((i) => !kept.has(i)));
 }
 
+// The linked module's own features and the table's references wasm-split names: the
+// optimiser may use no other (typed function references, SIMD) that a browser of the
+// page's may lack.
+const features = ['--mvp-features', '--enable-mutable-globals', '--enable-sign-ext',
+  '--enable-exception-handling', '--enable-reference-types'];
 const { names, bytes } = renamed(fs.readFileSync(input));
 if (!names.size) throw new Error(`${input} has no function names: link it with --profiling-funcs`);
 const work = `${primary}.split`;
@@ -158,11 +164,6 @@ fs.writeFileSync(`${work}.list`, `${split.join('\n')}\n`);
 execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@${work}.list`,
   '-o1', `${work}.1.wasm`, '-o2', `${work}.2.wasm`, '--export-prefix=%',
   '--import-namespace=i', '--placeholder-namespace=p'], { stdio: 'inherit' });
-// The linked module's own features and the table's references wasm-split names: the
-// optimiser may use no other (typed function references, SIMD) that a browser of the
-// page's may lack.
-const features = ['--mvp-features', '--enable-mutable-globals', '--enable-sign-ext',
-  '--enable-exception-handling', '--enable-reference-types'];
 // The article path is optimised for speed, as a module linked whole would be; the disk
 // part, run once per disk, for size.
 for (const [from, to, level] of [[`${work}.1.wasm`, primary, '-O3'], [`${work}.2.wasm`, secondary, '-Oz']]) {
