@@ -157,8 +157,13 @@ const work = `${primary}.split`;
 fs.writeFileSync(`${work}.in.wasm`, bytes);
 const diskDefined = symbols(option('--disk'), true);
 const articleNamed = symbols(option('--article'), false);
-const diskOwn = (name) => name !== undefined && diskDefined.has(name) && !articleNamed.has(name)
-  && name.includes('intro::');
+// The link tells apart functions of one demangled name (a destructor's two variants) by
+// a suffix ".1", ".2": the symbols' tables name them without it.
+const diskOwn = (name) => {
+  const symbol = name?.replace(/\.\d+$/, '');
+  return symbol !== undefined && diskDefined.has(symbol) && !articleNamed.has(symbol)
+    && symbol.includes('intro::');
+};
 const split = [...splitOut(names, new Set(diskExports), diskOwn)].map((i) => `f${i}`);
 fs.writeFileSync(`${work}.list`, `${split.join('\n')}\n`);
 execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@${work}.list`,
