@@ -102,7 +102,7 @@ void LzhufTree::update(int symbol) {
     // last of its count changes places with the last one, l, whose place then holds the
     // higher count. Above the leaves that hardly ever happens, and at a leaf the run of its
     // count is short (a few nodes on a stream of random bytes), so it is walked: halving
-    // or an index of each count's last node measured slower than the walk.
+    // or an index of each count's last node measured no faster than the walk.
     const std::uint32_t count = freq_[c];
     int l = c;
     if (freq_[c + 1] == count) {
