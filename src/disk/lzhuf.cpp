@@ -1,13 +1,15 @@
 #include "disk/lzhuf.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace intro {
 namespace {
 
-constexpr std::uint32_t kRebuildAt = 0x8000;
-// Above every count, so that the search for where a count belongs stops at the root.
+// Above every count: the node past the root, so that the walk along a run of equal
+// counts stops at the root.
 constexpr std::uint32_t kSentinel = 0xFFFF;
+constexpr std::uint32_t kRebuildAt = 0x8000;
 constexpr int kShortestMatch = 3;
 
 // The distance codes by length: 1 code of 3 bits, 3 of 4, 8 of 5, 12 of 6, 24 of 7 and
@@ -52,27 +54,39 @@ LzhufTree::LzhufTree() {
   parent_[kRoot] = 0;
 }
 
-// The leaves with their counts halved (rounded up), then the inner nodes built again
-// from the lowest up, each put where its count keeps the order.
+// The leaves with their counts halved (rounded up), then the inner nodes built again from
+// the lowest up, each put after every node whose count is not above its own. The inner
+// nodes come out in the order of their counts, so that is a merge of two sorted runs: on
+// equal counts a leaf goes first, and inner nodes keep the order they were made in.
 void LzhufTree::rebuild() {
-  int leaves = 0;
-  for (int i = 0; i < kNodes; ++i) {
-    if (son_[i] >= kNodes) {
-      freq_[leaves] = (freq_[i] + 1) / 2;
-      son_[leaves] = son_[i];
-      ++leaves;
-    }
+  struct Node {
+    std::uint32_t freq;
+    std::int32_t son;
+  };
+  std::array<Node, kSymbols> leaves{};
+  for (int i = 0, n = 0; i < kNodes; ++i) {
+    if (son_[i] >= kNodes) leaves[static_cast<std::size_t>(n++)] = {(freq_[i] + 1) / 2, son_[i]};
   }
-  for (int i = 0, j = kSymbols; j < kNodes; i += 2, ++j) {
-    const std::uint32_t f = freq_[i] + freq_[i + 1];
-    int k = j - 1;
-    while (f < freq_[k]) --k;
-    ++k;
-    std::copy_backward(freq_.begin() + k, freq_.begin() + j, freq_.begin() + j + 1);
-    std::copy_backward(son_.begin() + k, son_.begin() + j, son_.begin() + j + 1);
-    freq_[k] = f;
-    son_[k] = i;
+  std::array<Node, kSymbols - 1> inner{};
+  std::size_t nextLeaf = 0;
+  std::size_t nextInner = 0;
+  std::size_t made = 0;
+  std::size_t at = 0;
+  const auto placeNext = [&] {
+    const bool leaf = nextLeaf < leaves.size() &&
+                      (nextInner == made || leaves[nextLeaf].freq <= inner[nextInner].freq);
+    const Node node = leaf ? leaves[nextLeaf++] : inner[nextInner++];
+    freq_[at] = node.freq;
+    son_[at] = node.son;
+    ++at;
+  };
+  // The two nodes an inner node joins are placed before it is made: they are the lowest
+  // two not yet joined, and nothing made later can come before them.
+  for (; made < inner.size(); ++made) {
+    while (at < 2 * made + 2) placeNext();
+    inner[made] = {freq_[2 * made] + freq_[2 * made + 1], static_cast<std::int32_t>(2 * made)};
   }
+  while (at < kNodes) placeNext();
   for (int i = 0; i < kNodes; ++i) {
     const int k = son_[i];
     parent_[k] = i;
@@ -84,15 +98,16 @@ void LzhufTree::update(int symbol) {
   if (freq_[kRoot] == kRebuildAt) rebuild();
   int c = parent_[symbol + kNodes];
   do {
-    const std::uint32_t count = ++freq_[c];
-    if (count > freq_[c + 1]) {
-      // Swap c with the last node of a lower count, so that the counts stay in order. They
-      // are in order from the lowest up, so that node is found by halving: runs of equal
-      // counts (every literal of a stream of random bytes) are long.
-      const auto above = std::lower_bound(freq_.begin() + c + 1, freq_.end(), count);
-      const int l = static_cast<int>(above - freq_.begin()) - 1;
-      freq_[c] = freq_[l];
-      freq_[l] = count;
+    // c's count grows by one; so that the counts stay in order, a node that is not the
+    // last of its count changes places with the last one, l, whose place then holds the
+    // higher count. Above the leaves that hardly ever happens, and at a leaf the run of its
+    // count is short (a few nodes on a stream of random bytes), so it is walked: halving
+    // or an index of each count's last node measured no faster than the walk.
+    const std::uint32_t count = freq_[c];
+    int l = c;
+    if (freq_[c + 1] == count) {
+      l = c + 1;
+      while (freq_[l + 1] == count) ++l;
       const int i = son_[c];
       parent_[i] = l;
       if (i < kNodes) parent_[i + 1] = l;
@@ -101,9 +116,9 @@ void LzhufTree::update(int symbol) {
       parent_[j] = c;
       if (j < kNodes) parent_[j + 1] = c;
       son_[c] = j;
-      c = l;
     }
-    c = parent_[c];
+    freq_[l] = count + 1;
+    c = parent_[l];
   } while (c != 0);
 }
 
@@ -112,24 +127,23 @@ LzhufReader::LzhufReader(std::span<const std::uint8_t> input)
   ring_.fill(' ');
 }
 
-int LzhufReader::bit() {
-  if (bitCount_ == 0) {
-    if (at_ >= input_.size()) return -1;
-    bits_ = input_[at_++];
-    bitCount_ = 8;
+// Tops the bit buffer up to at least 57 bits, or to the end of the input.
+void LzhufReader::refill() {
+  if (input_.size() - at_ >= 8) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8; ++k) word = (word << 8) | input_[at_ + k];
+    // The bits of a byte only partly taken are taken again, whole, next time, into the
+    // same places.
+    bits_ |= word >> bitCount_;
+    const int whole = (63 - bitCount_) >> 3;
+    at_ += static_cast<std::size_t>(whole);
+    bitCount_ += 8 * whole;
+    return;
   }
-  --bitCount_;
-  return static_cast<int>((bits_ >> bitCount_) & 1);
-}
-
-int LzhufReader::byte() {
-  int value = 0;
-  for (int n = 0; n < 8; ++n) {
-    const int b = bit();
-    if (b < 0) return -1;
-    value = (value << 1) | b;
+  while (bitCount_ <= 56 && at_ < input_.size()) {
+    bits_ |= std::uint64_t{input_[at_++]} << (56 - bitCount_);
+    bitCount_ += 8;
   }
-  return value;
 }
 
 void LzhufReader::put(std::uint8_t b) {
@@ -140,28 +154,36 @@ void LzhufReader::put(std::uint8_t b) {
 // The next symbol: a literal is put out at once, a match is set up for read() to copy.
 // False where the stream ends inside the symbol.
 bool LzhufReader::decodeSymbol() {
+  if (bitCount_ < 57) refill();
+  // A path through the tree is far shorter than the buffer (a node's count is at least
+  // the sum of its two children's, and the root's stays below 0x8000); a walk past its end
+  // reads zeros, ends at some leaf all the same, and is then found too long.
+  std::uint64_t bits = bits_;
+  int used = 0;
   int node = tree_.descend(LzhufTree::kRoot);
   while (node < LzhufTree::kNodes) {
-    const int b = bit();
-    if (b < 0) return false;
-    node = tree_.descend(node + b);
+    node = tree_.descend(node + static_cast<int>(bits >> 63));
+    bits <<= 1;
+    ++used;
   }
+  if (used > bitCount_) return false;
+  bits_ = bits;
+  bitCount_ -= used;
   const int symbol = node - LzhufTree::kNodes;
   tree_.update(symbol);
   if (symbol < 256) {
     put(static_cast<std::uint8_t>(symbol));
     return true;
   }
-  int low = byte();
-  if (low < 0) return false;
-  const LzhufDistanceCode code = lzhufDistanceCode(static_cast<std::uint8_t>(low));
-  for (int n = code.length - 2; n > 0; --n) {
-    const int b = bit();
-    if (b < 0) return false;
-    low = (low << 1) | b;
-  }
-  const std::size_t distance =
-      (std::size_t{code.upper} << 6) | (static_cast<std::size_t>(low) & 0x3F);
+  if (bitCount_ < 14) refill();
+  if (bitCount_ < 8) return false;
+  const LzhufDistanceCode code = lzhufDistanceCode(static_cast<std::uint8_t>(bits_ >> 56));
+  const int taken = 8 + code.length - 2;
+  if (bitCount_ < taken) return false;
+  const auto low = static_cast<std::size_t>(bits_ >> (64 - taken));
+  bits_ <<= taken;
+  bitCount_ -= taken;
+  const std::size_t distance = (std::size_t{code.upper} << 6) | (low & 0x3F);
   copyFrom_ = (ringAt_ + kRing - distance - 1) % kRing;
   copyLeft_ = static_cast<std::size_t>(symbol) - 256 + kShortestMatch;
   return true;
@@ -171,11 +193,25 @@ std::size_t LzhufReader::read(std::span<std::uint8_t> into) {
   std::size_t n = 0;
   while (n < into.size()) {
     if (copyLeft_ > 0) {
-      const std::uint8_t b = ring_[copyFrom_];
-      copyFrom_ = (copyFrom_ + 1) % kRing;
-      --copyLeft_;
-      put(b);
-      into[n++] = b;
+      const std::size_t run = std::min(copyLeft_, into.size() - n);
+      copyLeft_ -= run;
+      // A match that neither wraps round the ring nor reads what it writes is copied as a
+      // block; the rest byte by byte, a byte written before it is read again.
+      if (copyFrom_ + run <= kRing && ringAt_ + run <= kRing &&
+          (copyFrom_ + run <= ringAt_ || ringAt_ + run <= copyFrom_)) {
+        std::memcpy(&into[n], &ring_[copyFrom_], run);
+        std::memcpy(&ring_[ringAt_], &into[n], run);
+        copyFrom_ = (copyFrom_ + run) % kRing;
+        ringAt_ = (ringAt_ + run) % kRing;
+        n += run;
+        continue;
+      }
+      for (std::size_t k = 0; k < run; ++k) {
+        const std::uint8_t b = ring_[copyFrom_];
+        copyFrom_ = (copyFrom_ + 1) % kRing;
+        put(b);
+        into[n++] = b;
+      }
       continue;
     }
     if (ended_) break;

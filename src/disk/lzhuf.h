@@ -60,14 +60,15 @@ class LzhufReader {
   static constexpr std::size_t kRing = 4096;
   static constexpr std::size_t kLongest = 60;
 
-  int bit();
-  int byte();
+  void refill();
   bool decodeSymbol();
   void put(std::uint8_t b);
 
   std::span<const std::uint8_t> input_;
   std::size_t at_ = 0;  // the next input byte
-  std::uint32_t bits_ = 0;
+  // The next bitCount_ bits of the stream, from the high bit down (the bits below them are
+  // the start of a byte not yet counted, or 0).
+  std::uint64_t bits_ = 0;
   int bitCount_ = 0;
   bool ended_ = false;
   LzhufTree tree_;

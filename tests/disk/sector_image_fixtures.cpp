@@ -31,7 +31,7 @@ void walkImageDisk(const std::vector<std::uint8_t>& f, Track track, Sector secto
 template <typename Track, typename Sector>
 void walkTeleDisk(const std::vector<std::uint8_t>& f, Track track, Sector sector) {
   std::size_t at = 12;
-  if (f[7] & 0x80) at += 10 + (f[at + 2] | (f[at + 3] << 8));
+  if ((f[7] & 0x80) && at + 4 <= f.size()) at += 10 + (f[at + 2] | (f[at + 3] << 8));
   while (at < f.size() && f[at] != 0xFF) {
     track(at);
     const std::size_t count = f[at];
@@ -40,7 +40,7 @@ void walkTeleDisk(const std::vector<std::uint8_t>& f, Track track, Sector sector
       sector(f[at], f[at + 1], f[at + 2], at, 0);
       const bool data = (f[at + 4] & 0x30) == 0 && f[at + 3] <= 6;
       at += 6;
-      if (data) at += 2 + (f[at] | (f[at + 1] << 8));
+      if (data && at + 2 <= f.size()) at += 2 + (f[at] | (f[at + 1] << 8));
     }
   }
 }

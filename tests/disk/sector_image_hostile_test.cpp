@@ -53,9 +53,11 @@ class SectorImageHostileTest : public ::testing::Test {
     SCOPED_TRACE(h.what);
     Bytes file = testing::convertImage(dir_, raw_, h.format);
     ASSERT_FALSE(file.empty());
-    const SectorFormat walked =
-        h.format == SectorFormat::imd ? SectorFormat::imd : SectorFormat::td0;
-    h.damage(file, testing::trackStarts(file, walked));
+    // Only the plain layouts can be walked: the advanced form's bytes after its header are
+    // LZHUF, and its cases damage nothing a walk would find.
+    std::vector<std::size_t> starts;
+    if (h.format != SectorFormat::td0Advanced) starts = testing::trackStarts(file, h.format);
+    h.damage(file, starts);
     const std::string failure = failureOf(file);
     EXPECT_NE(failure.find(h.reason), std::string::npos) << failure;
   }

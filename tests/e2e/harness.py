@@ -43,23 +43,34 @@ def set_size(fd, rows, columns):
 def spawn(argv, rows=25, columns=80, env_extra=None, child_setup=None):
     """Starts argv on a fresh pseudo-terminal of rows x columns (rows None: the size the
     system gives it), as a colour terminal in a UTF-8 locale; returns the pid and the
-    master side."""
+    master side, once the child runs argv: a signal sent before that would reach a copy of
+    this script, not the program."""
+    # Closed by the exec, or by the child's end: either way the read below returns.
+    exec_read, exec_write = os.pipe()
     pid, master = pty.fork()
     if pid == 0:
-        if rows is not None:
-            set_size(sys.stdin.fileno(), rows, columns)
-        if child_setup:
-            child_setup()
-        env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
-        for name in ("NO_COLOR", "LC_ALL", "LC_CTYPE"):
-            env.pop(name, None)
-        # A value of None removes the variable.
-        for name, value in (env_extra or {}).items():
-            if value is None:
+        # Whatever fails here, the child must not go on as a copy of the test.
+        try:
+            os.close(exec_read)
+            if rows is not None:
+                set_size(sys.stdin.fileno(), rows, columns)
+            if child_setup:
+                child_setup()
+            env = dict(os.environ, TERM="xterm-256color", COLORTERM="truecolor", LANG="C.UTF-8")
+            for name in ("NO_COLOR", "LC_ALL", "LC_CTYPE"):
                 env.pop(name, None)
-            else:
-                env[name] = value
-        os.execvpe(argv[0], argv, env)
+            # A value of None removes the variable.
+            for name, value in (env_extra or {}).items():
+                if value is None:
+                    env.pop(name, None)
+                else:
+                    env[name] = value
+            os.execvpe(argv[0], argv, env)
+        finally:
+            os._exit(127)
+    os.close(exec_write)
+    os.read(exec_read, 1)
+    os.close(exec_read)
     return pid, master
 
 
@@ -84,12 +95,30 @@ def run(pid, master, on_output=None, timeout=20):
                     continue
             done, status = os.waitpid(pid, os.WNOHANG)
             if done:
-                return out, status, termios.tcgetattr(master)
+                # Its last bytes may have come after the select above.
+                rest = read_rest(master)
+                if rest and on_output:
+                    on_output(out + rest)
+                return out + rest, status, termios.tcgetattr(master)
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)
         raise AssertionError(f"the child did not end within {timeout}s")
     finally:
         os.close(master)
+
+
+def read_rest(master):
+    """What is still to be read on the master of a child that has ended."""
+    out = b""
+    while select.select([master], [], [], 0)[0]:
+        try:
+            chunk = os.read(master, 65536)
+        except OSError:  # the other side is closed and nothing is left
+            break
+        if not chunk:
+            break
+        out += chunk
+    return out
 
 
 def run_in_pty(argv, env_extra=None, timeout=60):

@@ -29,11 +29,17 @@ def no_core_dumps():
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))  # SIGQUIT's, in the disk directory
 
 
-def drain_until(pid, master, moment, deadline=20):
-    """Reads the terminal until `moment` (monotonic) or the child's end; returns output and
-    the wait status if it ended."""
+def drain_until(pid, master, moment=None, seen=None, timeout=20):
+    """Reads the terminal until `moment` (monotonic), until `seen(out)` holds, or until the
+    child's end; returns output and the wait status if it ended. Waiting for `seen` longer
+    than `timeout` fails."""
     out = b""
-    while time.monotonic() < moment:
+    end = time.monotonic() + timeout
+    while moment is None or time.monotonic() < moment:
+        if seen and seen(out):
+            break
+        if moment is None and time.monotonic() > end:
+            raise AssertionError(f"not seen within {timeout}s; the output so far: {out[-200:]!r}")
         r, _, _ = select.select([master], [], [], 0.005)
         if r:
             try:
@@ -42,7 +48,7 @@ def drain_until(pid, master, moment, deadline=20):
                 pass
         done, status = os.waitpid(pid, os.WNOHANG)
         if done:
-            return out, status
+            return out + harness.read_rest(master), status
     return out, None
 
 
@@ -110,10 +116,13 @@ class SignalTest(unittest.TestCase):
                         if headless:
                             argv.append("--headless")
                         pid, master = harness.spawn(argv, child_setup=no_core_dumps)
-                        out, status = drain_until(pid, master, time.monotonic() + 0.5)
+                        # Its part file is there once the intro has begun, however long
+                        # that takes on a busy machine.
+                        recording = os.path.join(work, "run.cast")
+                        out, status = drain_until(
+                            pid, master, seen=lambda _: harness.part_files(recording))
                         self.assertIsNone(status, f"{what}: still running")
-                        self.assertEqual(harness.part_files(os.path.join(work, "run.cast")),
-                                         [f"run.cast.{pid}.part"],
+                        self.assertEqual(harness.part_files(recording), [f"run.cast.{pid}.part"],
                                          f"{what}: the recording is being written")
                         os.kill(pid, sig)
                         _, status, _ = harness.run(pid, master)
@@ -151,9 +160,8 @@ class SignalTest(unittest.TestCase):
                     if ignore_hangup else None
                 pid, master = harness.spawn(harness.intro_command(headless=False, instant=False),
                                              child_setup=setup)
-                out, status = drain_until(pid, master, time.monotonic() + 0.5)
+                out, status = drain_until(pid, master, seen=lambda out: harness.FRAME_END in out)
                 self.assertIsNone(status, "still running when the terminal goes")
-                self.assertIn(harness.FRAME_END, out)
                 os.close(master)
                 status, cpu_s = wait_with_usage(pid, timeout=15)
                 self.assertLess(cpu_s, MAX_CPU_S, f"{what}: no spinning")

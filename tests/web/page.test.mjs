@@ -17,6 +17,7 @@ const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..
 const ARCHIVE_ARTICLE = articleOf(['Uit het archief van een andere site.']);
 
 let server;
+let slowBootServer;
 let chromium;
 let dir;
 let archiveDisk;
@@ -38,20 +39,38 @@ before(async () => {
   copies[`/broken/${siteFile('intro.js')}`] = path.join(dir, 'broken.js');
   delete copies[`/broken/${siteFile('intro.js')}.gz`];
   server = await serve(SITE, copies);
+  slowBootServer = await serve(SITE, copies, undefined, {}, { '/no-wasm-eval/boot.js': 1500 });
   chromium = await launch();
 });
 
 after(async () => {
   await chromium?.close();
   await server?.close();
+  await slowBootServer?.close();
   fs.rmSync(dir, { recursive: true, force: true });
   fs.rmSync(archiveDisk, { recursive: true, force: true });
 });
+
+// Every text the status line shows, in window.statuses.
+function recordStatuses() {
+  window.statuses = [];
+  new MutationObserver(() => {
+    const text = document.getElementById('status')?.textContent;
+    if (text && text !== window.statuses.at(-1)) window.statuses.push(text);
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+}
 
 // What a browser lacks, and the one sentence the page says for it.
 const LACKING = [
   { what: 'WebAssembly', prepare: () => { delete window.WebAssembly; }, says: /^This browser cannot run WebAssembly, which plays the title screen: / },
   { what: "'wasm-unsafe-eval'", at: 'no-wasm-eval/', says: /^This browser does not let the page compile its WebAssembly under the page's security policy \(it lacks 'wasm-unsafe-eval'\): / },
+  // boot.js held back until the page's script has run and its module has failed: the
+  // script waits for boot.js's word, and never says its own failure.
+  {
+    what: "'wasm-unsafe-eval', with boot.js late", at: 'no-wasm-eval/', slowBoot: true,
+    prepare: recordStatuses, never: /could not be loaded/,
+    says: /^This browser does not let the page compile its WebAssembly under the page's security policy \(it lacks 'wasm-unsafe-eval'\): /,
+  },
   { what: 'a script feature', prepare: () => { delete window.ResizeObserver; }, says: /^This browser lacks ResizeObserver, which the page's script needs: / },
   { what: "the script's syntax", at: 'broken/', says: /^This browser could not run the page's script: / },
   { what: 'a web server (file://)', file: true, says: /in its folder run "python3 -m http\.server --bind 127\.0\.0\.1 8000" and open http:\/\/127\.0\.0\.1:8000\/ \.$/ },
@@ -62,10 +81,15 @@ for (const row of LACKING) {
     const { page } = await openPage(chromium.browser);
     try {
       if (row.prepare) await page.evaluateOnNewDocument(row.prepare);
-      await page.goto(row.file ? `file://${path.join(SITE, 'index.html')}` : server.url + (row.at ?? ''));
+      const at = (row.slowBoot ? slowBootServer : server).url + (row.at ?? '');
+      await page.goto(row.file ? `file://${path.join(SITE, 'index.html')}` : at);
       const end = await waitForEnd(page);
       assert.equal(end.state, 'error');
       assert.match(end.status, row.says);
+      if (row.never) {
+        const statuses = await page.evaluate(() => window.statuses);
+        assert.equal(statuses.some((text) => row.never.test(text)), false, statuses.join('\n'));
+      }
       assert.equal(await page.$eval('#status', (e) => e.checkVisibility()), true);
     } finally {
       await page.close();

@@ -32,13 +32,14 @@ export const FRAME_ANCESTORS = "frame-ancestors 'self' http://127.0.0.1:*";
 // listings, nothing outside. A file's FILE.gz is sent in its place to a browser that
 // accepts gzip, as a server set up for the site's pre-compressed files does; `headers`
 // go with every answer, `pageHeaders` with the page's own. `requests` lists the paths
-// asked for.
+// asked for. `slow` maps paths to milliseconds their answers are held back.
 export async function serve(root, extra = {}, headers = { 'Content-Security-Policy': FRAME_ANCESTORS },
-  pageHeaders = {}) {
+  pageHeaders = {}, slow = {}) {
   const requests = [];
-  const server = http.createServer((request, response) => {
+  const server = http.createServer(async (request, response) => {
     const { pathname } = new URL(request.url, 'http://127.0.0.1');
     requests.push(pathname);
+    if (slow[pathname]) await new Promise((resolve) => setTimeout(resolve, slow[pathname]));
     let file = extra[pathname];
     if (!file) {
       const local = path.normalize(path.join(root, decodeURIComponent(pathname)));

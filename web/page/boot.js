@@ -50,6 +50,9 @@
   }
 
   var sentence = lacking();
+  // The page's script waits for this: it may come in before boot.js has run even once
+  // the page is parsed.
+  window.introChecked = true;
   if (sentence) {
     refuse(sentence);
     return;

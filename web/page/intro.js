@@ -275,6 +275,19 @@ async function main() {
   play();
 }
 
-// The page's script comes in while the page is parsed; boot.js runs when it is.
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', main, { once: true });
-else main();
+// The page's script comes in while the page is parsed, or after; boot.js runs once it is,
+// but only after the style sheets have come, and this script may run in between: it
+// starts once boot.js has had its say, or (were boot.js never to come) once the page is
+// parsed and loaded.
+if (window.introChecked || document.readyState === 'complete') {
+  main();
+} else {
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    main();
+  };
+  document.addEventListener('DOMContentLoaded', start, { once: true });
+  window.addEventListener('load', start, { once: true });
+}
