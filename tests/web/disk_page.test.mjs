@@ -187,18 +187,23 @@ test('a dropped or picked image plays after the sample, a ?disk= or an ?image=, 
   }
 });
 
+// After a refusal, Replay plays the sample.
+async function assertReplaysTheSample(page) {
+  await page.evaluate(() => {
+    document.body.dataset.state = 'replaying';
+    document.getElementById('replay').click();
+  });
+  const replayed = await waitForEnd(page);
+  assert.equal(replayed.state, 'done', replayed.status);
+  assert.match(replayed.status, /^sample\/R2\.ASC: /);
+}
+
 test('a refused ?disk= is said, and Replay then plays the sample', { skip }, async () => {
   const { page, end } = await load('?disk=disks/cut.zip');
   try {
     assert.equal(end.state, 'error');
     assert.match(end.status, /^disks\/cut\.zip cannot be played: /);
-    await page.evaluate(() => {
-      document.body.dataset.state = 'replaying';
-      document.getElementById('replay').click();
-    });
-    const replayed = await waitForEnd(page);
-    assert.equal(replayed.state, 'done', replayed.status);
-    assert.match(replayed.status, /^sample\/R2\.ASC: /);
+    await assertReplaysTheSample(page);
   } finally {
     await page.close();
   }
@@ -319,13 +324,7 @@ test("a damaged ImageDisk or TeleDisk image ends with the terminal's reason, and
         continue;
       }
       assert.match(cut[1], /cut short/);
-      await page.evaluate(() => {
-        document.body.dataset.state = 'replaying';
-        document.getElementById('replay').click();
-      });
-      const replayed = await waitForEnd(page);
-      assert.equal(replayed.state, 'done', replayed.status);
-      assert.match(replayed.status, /^sample\/R2\.ASC: /);
+      await assertReplaysTheSample(page);
     } finally {
       await page.close();
     }

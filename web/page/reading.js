@@ -25,17 +25,18 @@ export function readableRows(text) {
   const rows = text.split('\n').map((line) => Array.from(line));
   const frames = [];
   rows.forEach((row, top) => {
-    for (const match of row.join('').matchAll(TOP)) {
+    const line = row.join('');
+    for (const match of line.matchAll(TOP)) {
       // Columns in characters, not in UTF-16 units.
-      const left = Array.from(row.join('').slice(0, match.index)).length;
+      const left = Array.from(line.slice(0, match.index)).length;
       const right = left + Array.from(match[0]).length - 1;
       const bottom = bottomOf(rows, top, left, right);
       if (bottom > 0) frames.push([top, bottom, left, right]);
     }
   });
   const width = Math.max(...rows.map((row) => row.length));
+  const filled = rows.filter((row) => row.length > 0);
   for (const x of [0, width - 1]) {
-    const filled = rows.filter((row) => row.length > 0);
     if (filled.length && filled.every((row) => BORDER.test(row[x] ?? ''))) filled.forEach((row) => { row[x] = ' '; });
   }
   for (const [top, bottom, left, right] of frames) {
