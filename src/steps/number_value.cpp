@@ -1,20 +1,131 @@
 #include "steps/number_value.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
-#include <cstdlib>
+#include <limits>
 #include <string>
+#include <utility>
 
 namespace intro {
 namespace {
 
-// The C library's strtof reads a number correctly rounded to float, as std::from_chars
-// does, and the WebAssembly build's C++ library lacks the floating-point from_chars.
-// The texts given here have no sign, no blank and no decimal point, so the locale's
-// decimal separator cannot change what they mean. Beyond a float's range it gives
-// infinity, below it zero (or the nearest subnormal).
-float readFloat(const std::string& text) {
-  return std::strtof(text.c_str(), nullptr);
+// The float nearest to a number is worked out here rather than by the C library's strtof:
+// that one reads through 128-bit long doubles, whose software arithmetic is most of what
+// reading a number would cost the web edition's module. The digits are exact decimal
+// fixed point, scaled by two until 24 bits stand before the point, then rounded once,
+// to the nearest with ties to even, as strtof rounds.
+constexpr std::uint32_t kSignificand = 1u << 24;  // a float's 24 significant bits
+constexpr int kDeepestScale = 149;                // the smallest subnormal is 2^-149
+
+class DecimalFixed {
+ public:
+  // `digits` (values 0 to 9, the first not 0) times ten to `exponent`, which the caller
+  // has bounded to where a float can still tell the number apart.
+  DecimalFixed(std::string digits, std::int64_t exponent) : digits_(std::move(digits)) {
+    const std::int64_t point = static_cast<std::int64_t>(digits_.size()) + exponent;
+    if (point < 0) digits_.insert(0, static_cast<std::size_t>(-point), '\0');
+    if (point > static_cast<std::int64_t>(digits_.size()))
+      digits_.resize(static_cast<std::size_t>(point), '\0');
+    point_ = static_cast<std::size_t>(std::max<std::int64_t>(point, 0));
+  }
+
+  float nearestFloat() {
+    int scale = 0;  // the value is wholePart() / 2^scale
+    for (; point_ > 8 || wholePart() >= kSignificand; --scale) halve();
+    for (; wholePart() < kSignificand / 2 && scale < kDeepestScale; ++scale) twice();
+    std::uint32_t whole = wholePart();
+    if (roundsUp(whole)) ++whole;
+    return std::ldexp(static_cast<float>(whole), -scale);
+  }
+
+ private:
+  // Only asked once at most 8 digits stand before the point.
+  std::uint32_t wholePart() const {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < point_; ++i)
+      value = value * 10 + static_cast<std::uint8_t>(digits_[i]);
+    return value;
+  }
+
+  void halve() {
+    int carry = 0;
+    for (char& d : digits_) {
+      const int here = carry * 10 + d;
+      d = static_cast<char>(here / 2);
+      carry = here % 2;
+    }
+    if (carry) digits_.push_back('\5');
+    if (point_ > 0 && digits_.front() == '\0') {
+      digits_.erase(0, 1);
+      --point_;
+    }
+  }
+
+  void twice() {
+    int carry = 0;
+    for (auto d = digits_.rbegin(); d != digits_.rend(); ++d) {
+      const int here = *d * 2 + carry;
+      *d = static_cast<char>(here % 10);
+      carry = here / 10;
+    }
+    if (carry) {
+      digits_.insert(0, 1, '\1');
+      ++point_;
+    }
+    while (digits_.size() > point_ && digits_.back() == '\0') digits_.pop_back();
+  }
+
+  // Whether the fraction after the point takes `whole` up: above a half, or exactly a
+  // half with `whole` odd.
+  bool roundsUp(std::uint32_t whole) const {
+    if (digits_.size() == point_) return false;
+    const char first = digits_[point_];
+    if (first != '\5') return first > '\5';
+    const bool moreThanHalf = digits_.find_first_not_of('\0', point_ + 1) != std::string::npos;
+    return moreThanHalf || (whole & 1u) != 0;
+  }
+
+  std::string digits_;
+  std::size_t point_ = 0;
+};
+
+// Past this many significant digits only whether any of the rest is not 0 can matter: a
+// number halfway between two floats has at most 112.
+constexpr std::size_t kDigitsKept = 150;
+
+// `digits` ('0' to '9', no leading 0) times ten to `exponent`, positive.
+float nearestToDecimal(std::string digits, std::int64_t exponent) {
+  if (digits.size() > kDigitsKept) {
+    const bool restNotZero = digits.find_first_not_of('0', kDigitsKept) != std::string::npos;
+    exponent += static_cast<std::int64_t>(digits.size() - kDigitsKept);
+    digits.resize(kDigitsKept);
+    // A 1 past the kept digits stands for the rest: the number stays strictly between
+    // the same two neighbours as before.
+    if (restNotZero) {
+      digits.push_back('1');
+      --exponent;
+    }
+  }
+  const auto order = static_cast<std::int64_t>(digits.size()) + exponent;  // 10^(order-1) <= value
+  if (order > 39) return std::numeric_limits<float>::infinity();           // at least 10^39
+  if (order < -46) return 0.0f;  // below 10^-46, less than half the smallest subnormal
+  for (char& d : digits) d = static_cast<char>(d - '0');
+  return DecimalFixed(std::move(digits), exponent).nearestFloat();
+}
+
+// The whole number whose binary digits are `bits` ('0' and '1', the first '1').
+float nearestToBinary(const std::string& bits) {
+  if (bits.size() > 128) return std::numeric_limits<float>::infinity();
+  const std::size_t kept = std::min<std::size_t>(bits.size(), 24);
+  std::uint32_t whole = 0;
+  for (std::size_t i = 0; i < kept; ++i)
+    whole = whole * 2 + static_cast<std::uint32_t>(bits[i] - '0');
+  if (bits.size() > kept && bits[kept] == '1') {
+    const bool moreThanHalf = bits.find('1', kept + 1) != std::string::npos;
+    if (moreThanHalf || (whole & 1u) != 0) ++whole;
+  }
+  return std::ldexp(static_cast<float>(whole), static_cast<int>(bits.size() - kept));
 }
 
 bool isDecimalDigit(char c) {
@@ -49,8 +160,6 @@ class Reader {
   std::size_t i_ = 0;
 };
 
-// The digits become a bit string and then hex digits, so that the float is rounded once,
-// from the exact value, however many digits there are.
 float basedNumber(Reader& in, int base, int bitsPerDigit) {
   std::string bits;
   while (digitIn(in.peek(), base) >= 0) {
@@ -58,15 +167,7 @@ float basedNumber(Reader& in, int base, int bitsPerDigit) {
     for (int b = bitsPerDigit - 1; b >= 0; --b) bits.push_back(((digit >> b) & 1) ? '1' : '0');
   }
   bits.erase(0, std::min(bits.find('1'), bits.size()));
-  if (bits.empty()) return 0.0f;
-  bits.insert(0, (4 - bits.size() % 4) % 4, '0');
-  std::string hex;
-  for (std::size_t i = 0; i < bits.size(); i += 4) {
-    const int nibble = (bits[i] - '0') * 8 + (bits[i + 1] - '0') * 4 + (bits[i + 2] - '0') * 2 +
-                       (bits[i + 3] - '0');
-    hex.push_back("0123456789abcdef"[nibble]);
-  }
-  return readFloat("0x" + hex);
+  return bits.empty() ? 0.0f : nearestToBinary(bits);
 }
 
 // Exponent digits beyond any float's range only need to stay beyond it.
@@ -93,12 +194,13 @@ float decimalNumber(Reader& in) {
   if (whole.empty() && fraction.empty()) return 0.0f;
   const std::int64_t exponent = exponentPart(in);
 
-  const std::string digits = whole + fraction;
-  if (digits.find_first_not_of('0') == std::string::npos) return 0.0f;
+  std::string digits = whole + fraction;
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0.0f;
+  digits.erase(0, first);
   // The fraction's digits join the whole ones and the exponent makes up for them.
-  const std::string normal =
-      digits + "e" + std::to_string(exponent - static_cast<std::int64_t>(fraction.size()));
-  const float value = readFloat(normal);
+  const float value =
+      nearestToDecimal(std::move(digits), exponent - static_cast<std::int64_t>(fraction.size()));
   if (value == 0.0f) return 0.0f;
   return negative ? -value : value;
 }
