@@ -3,11 +3,13 @@
 // to the page's limits of 300 lines a file and 40 a function. The modules ship as one:
 // intro.js and every module it imports, in the order a browser runs them, in one module
 // scope (so a visitor waits for one file, not for a file after each import), and every
-// script is written without its comments and indentation, which no browser reads.
+// script is shipped minified (terser), which is all a browser reads.
 //
-//   node page_scripts.cjs ACORN_DIR classic SOURCE OUT
-//   node page_scripts.cjs ACORN_DIR modules ENTRY OUT [--as NAME FILE]... [--check FILE]...
+//   node page_scripts.cjs MODULES_DIR classic SOURCE OUT
+//   node page_scripts.cjs MODULES_DIR modules ENTRY OUT [--as NAME FILE]... [--check FILE]...
 //        [--lazy FILE OUT2]
+//
+// MODULES_DIR holds acorn, acorn-walk and terser, and is named by NODE_PATH too.
 //
 // --as reads FILE where a module imports ./NAME; --check holds FILE to the limits alone.
 // --lazy ships FILE, which a module loads with import('./NAME'), as OUT2 beside OUT: the
@@ -17,9 +19,11 @@
 const fs = require('node:fs');
 const path = require('node:path');
 
-const [acornDir, mode, source, out, ...rest] = process.argv.slice(2);
-const acorn = require(path.join(acornDir, 'acorn'));
-const walk = require(path.join(acornDir, 'acorn-walk'));
+const [modulesDir, mode, source, out, ...rest] = process.argv.slice(2);
+const acorn = require(path.join(modulesDir, 'acorn'));
+const walk = require(path.join(modulesDir, 'acorn-walk'));
+// terser's own imports are found through NODE_PATH, which names modulesDir.
+const terser = require(path.join(modulesDir, 'terser'));
 const MAX_FILE_LINES = 300;
 const MAX_FUNCTION_LINES = 40;
 
@@ -61,41 +65,21 @@ function readChecked(file, classic) {
   return { file, text, ...parsed };
 }
 
-// Comments become blanks, so that every offset stays where it was; then each line is
-// trimmed, empty lines dropped, and a line that ends a statement or opens a block or a
-// list joined to the next, where the line break means nothing; all of it except within
-// a template literal, whose text it is.
-function stripped(text, { comments, tokens }) {
-  const chars = text.split('');
-  for (const { start, end } of comments) {
-    for (let i = start; i < end; i += 1) if (chars[i] !== '\n') chars[i] = ' ';
+// Writes `text` as a browser needs it and no more: minified by terser (names shortened,
+// comments and blanks dropped), and parsed again, so that boot.js still reaches the
+// oldest browsers. A module keeps the names it exports, which the lazy file imports.
+async function ship(file, text, classic, into = out) {
+  parse(file, text, classic);
+  let shipped;
+  try {
+    ({ code: shipped } = await terser.minify(text, classic
+      ? { ecma: 5, ie8: false, compress: { passes: 2 }, mangle: true }
+      : { ecma: 2020, module: true, compress: { passes: 2 }, mangle: true }));
+  } catch (error) {
+    fail(file, error.line ?? 1, `terser: ${error.message}`);
   }
-  const templates = tokens.filter((token) => token.type === acorn.tokTypes.template);
-  const within = (at) => templates.some((t) => at > t.start && at <= t.end);
-  const kept = [];
-  let at = 0;
-  for (const line of chars.join('').split('\n')) {
-    const end = at + line.length;
-    const left = within(at) ? line : line.trimStart();
-    const both = within(end) ? left : left.trimEnd();
-    if (both || within(at)) kept.push(both, within(end) || !/[;{,]$/.test(both) ? '\n' : '');
-    at = end + 1;
-  }
-  return kept.join('').replace(/\n?$/, '\n');
-}
-
-// Writes `text` without its comments, once it is sure to be the same program: the same
-// tokens in the same order.
-function ship(file, text, classic, into = out) {
-  const parsed = parse(file, text, classic);
-  const shipped = stripped(text, parsed);
-  const shippedTokens = [];
-  acorn.parse(shipped, { ...optionsFor(classic), onToken: shippedTokens });
-  const word = (t) => `${t.type.label} ${t.value instanceof Object ? `/${t.value.pattern}/${t.value.flags}` : t.value}`;
-  if (shippedTokens.length !== parsed.tokens.length || parsed.tokens.some((t, i) => word(t) !== word(shippedTokens[i]))) {
-    fail(file, 1, 'the shipped script would not be the same program');
-  }
-  fs.writeFileSync(`${into}.part`, shipped);
+  parse(file, shipped, classic);
+  fs.writeFileSync(`${into}.part`, `${shipped}\n`);
   fs.renameSync(`${into}.part`, into);
 }
 
@@ -193,7 +177,7 @@ function hoisted(module, lazy) {
 }
 
 // The lazy entry's own modules, shipped as one that imports what it shares from OUT.
-function shipLazy(lazy, main, aliases) {
+async function shipLazy(lazy, main, aliases) {
   const shared = new Map(main.map((m) => [m.file, m]));
   const own = moduleGraph(lazy.file, aliases, shared);
   checkScopes(own);
@@ -213,13 +197,15 @@ function shipLazy(lazy, main, aliases) {
   const exports = entry.ast.body.filter((n) => n.type === 'ExportNamedDeclaration').flatMap((n) =>
     (n.declaration.declarations ?? [n.declaration]).map((d) => d.id.name));
   const tail = `\nexport { ${exports.join(', ')} };\n`;
-  ship(lazy.file, head + own.map((m) => hoisted(m)).join('\n') + tail, false, lazy.out);
+  await ship(lazy.file, head + own.map((m) => hoisted(m)).join('\n') + tail, false, lazy.out);
   return names;
 }
 
-if (mode === 'classic') {
-  ship(source, readChecked(source, true).text, true);
-} else {
+async function main() {
+  if (mode === 'classic') {
+    await ship(source, readChecked(source, true).text, true);
+    return;
+  }
   const aliases = {};
   let lazy = null;
   for (let i = 0; i < rest.length; i += 1) {
@@ -229,7 +215,12 @@ if (mode === 'classic') {
   }
   const modules = moduleGraph(source, aliases);
   checkScopes(modules);
-  const exported = lazy ? shipLazy(lazy, modules, aliases) : [];
+  const exported = lazy ? await shipLazy(lazy, modules, aliases) : [];
   const tail = exported.length ? `\nexport { ${exported.join(', ')} };\n` : '';
-  ship(source, modules.map((m) => hoisted(m, lazy)).join('\n') + tail, false);
+  await ship(source, modules.map((m) => hoisted(m, lazy)).join('\n') + tail, false);
 }
+
+main().catch((error) => {
+  console.error(error.stack);
+  process.exit(1);
+});

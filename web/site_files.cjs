@@ -103,6 +103,18 @@ function renamedPage(name, text, names, shipped) {
   });
 }
 
+// What no browser reads is left out: a style sheet's comments and the blanks at its line
+// breaks and around its braces, semicolons and commas (never inside a string), and a
+// page's comments.
+function shippedStyle(text) {
+  return text.split(/("[^"\n]*"|'[^'\n]*')/).map((part, i) => (i % 2 ? part : part
+    .replace(/\/\*[\s\S]*?\*\//g, '')
+    .replace(/\s*\n\s*/g, ' ')
+    .replace(/\s*([{};,])\s*/g, '$1'))).join('').trim().concat('\n');
+}
+
+const shippedPage = (text) => text.replace(/[ \t]*<!--[\s\S]*?-->[ \t]*\n?/g, '');
+
 // The Link header that preloads the --preload files, what the page's head preloads, and
 // its module script.
 function linkHeader(page) {
@@ -156,11 +168,11 @@ if (made) {
     (e.isDirectory() ? list(path.join(at, e.name)) : [path.relative(made, path.join(at, e.name))]));
   const shipped = new Set(list(made));
   const given = new Map(Object.entries(JSON.parse(fs.readFileSync(path.join(made, 'files.json'), 'utf8'))));
-  for (const name of groups['--pages']) write(name, Buffer.from(renamedPage(name, read(name).toString('utf8'), given, shipped)));
+  for (const name of groups['--pages']) write(name, Buffer.from(renamedPage(name, shippedPage(read(name).toString('utf8')), given, shipped)));
   process.exit(0);
 }
 for (const name of groups['--hash']) {
-  const bytes = read(name);
+  const bytes = name.endsWith('.css') ? Buffer.from(shippedStyle(read(name).toString('utf8'))) : read(name);
   names.set(name, hashedName(name, hashOf(bytes)));
   files.set(names.get(name), bytes);
 }
@@ -174,7 +186,7 @@ for (const [name, bytes] of files) write(name, bytes);
 const shipped = new Set([...files.keys(), ...groups['--pages']]);
 let header = null;
 for (const name of groups['--pages']) {
-  const page = renamedPage(name, read(name).toString('utf8'), names, shipped);
+  const page = renamedPage(name, shippedPage(read(name).toString('utf8')), names, shipped);
   header ??= linkHeader(page);
   write(name, Buffer.from(page));
 }

@@ -171,7 +171,7 @@ execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@$
   '--import-namespace=i', '--placeholder-namespace=p'], { stdio: 'inherit' });
 // The article path is optimised for speed, as a module linked whole would be; the disk
 // part, run once per disk, for size.
-for (const [from, to, level] of [[`${work}.1.wasm`, primary, '-O3'], [`${work}.2.wasm`, secondary, '-Oz']]) {
+for (const [from, to, level] of [[`${work}.1.wasm`, primary, '-Os'], [`${work}.2.wasm`, secondary, '-Oz']]) {
   execFileSync(wasmOpt, [...features, level, '--strip-debug', '--strip-producers', from, '-o', to], { stdio: 'inherit' });
 }
 for (const file of [`${work}.in.wasm`, `${work}.list`, `${work}.1.wasm`, `${work}.2.wasm`]) fs.rmSync(file);

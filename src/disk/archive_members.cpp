@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "disk/held_file.h"
 #include "disk/sha256.h"
 
 namespace intro {
@@ -167,9 +166,9 @@ Result<std::optional<Held>> readMember(const Member& m, std::uint64_t cap) {
   if (!opened.file) return cannotRead();
   // Bytes the reader holds whole already (a decoded ZIP member) are kept as they are,
   // not copied.
-  if (const auto* held = dynamic_cast<const HeldFile*>(opened.file.get())) {
-    if (held->bytes()->size() > cap) return std::optional<Held>();
-    return std::optional<Held>(held->bytes());
+  if (Held held = opened.file->heldBytes()) {
+    if (held->size() > cap) return std::optional<Held>();
+    return std::optional<Held>(std::move(held));
   }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
   std::vector<std::uint8_t> chunk(kChunk);

@@ -24,7 +24,7 @@ class HeldFile final : public InputFile {
     at_ += n;
     return {n, {}};
   }
-  const std::shared_ptr<const std::vector<std::uint8_t>>& bytes() const { return bytes_; }
+  std::shared_ptr<const std::vector<std::uint8_t>> heldBytes() const override { return bytes_; }
 
  private:
   std::shared_ptr<const std::vector<std::uint8_t>> bytes_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "runtime/run_error.h"
 
@@ -74,6 +75,9 @@ class InputFile {
   };
   // Reads up to into.size() bytes at the current position.
   virtual ReadResult read(std::span<std::uint8_t> into) = 0;
+  // All of the file's bytes when it holds them in memory already (a decoded archive
+  // member), for a reader that wants them whole without a copy; none otherwise.
+  virtual std::shared_ptr<const std::vector<std::uint8_t>> heldBytes() const { return nullptr; }
 };
 
 class FileSystem {

@@ -52,7 +52,7 @@ TEST(NumberValue, ReadsTheNumberAtTheStart) {
       {"5.", 5},
       {"-0", 0},
       {"0.1", 0.1f},
-      {"16777217", 16777216},  // halfway: to the even neighbour
+      {"16777217", 16777216},                                 // halfway: to the even neighbour
       {"16777217." + std::string(200, '0') + "1", 16777218},  // past halfway, far down
       {"000000000000000000001", 1},
       {"0." + std::string(60, '0') + "1e61", 1},

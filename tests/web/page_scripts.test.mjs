@@ -11,7 +11,10 @@ import { test } from 'node:test';
 
 const SOURCE = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const ACORN = process.env.INTRO_ACORN_DIR || '/usr/share/nodejs';
-const missing = fs.existsSync(path.join(ACORN, 'acorn')) ? false : `no acorn in ${ACORN} (node-acorn)`;
+const missing = !fs.existsSync(path.join(ACORN, 'acorn')) ? `no acorn in ${ACORN} (node-acorn)`
+  : !fs.existsSync(path.join(ACORN, 'terser')) ? `no terser in ${ACORN} (node-terser)` : false;
+// As the build runs it: terser finds its own imports through NODE_PATH.
+const env = { ...process.env, NODE_PATH: ACORN };
 
 const lines = (count, line) => Array.from({ length: count }, () => line).join('\n');
 const fn = (name, count) => `export function ${name}() {\n${lines(count - 2, '  work();')}\n}\n`;
@@ -24,7 +27,7 @@ function ship(files, entry = 'intro.js', extra = []) {
   const mode = entry === 'boot.js' ? 'classic' : 'modules';
   const done = spawnSync(process.execPath, [path.join(SOURCE, 'web/page_scripts.cjs'), ACORN, mode,
     path.join(dir, entry), out, ...extra.map((e) => (e.endsWith('.js') && e !== 'disk.js' ? path.join(dir, e) : e))],
-  { encoding: 'utf8' });
+  { encoding: 'utf8', env });
   const shipped = fs.existsSync(out) ? fs.readFileSync(out, 'utf8') : null;
   fs.rmSync(dir, { recursive: true, force: true });
   return { status: done.status, stderr: done.stderr, shipped };
@@ -52,7 +55,7 @@ for (const row of REFUSED) {
   });
 }
 
-test('what ships runs as the modules did, without comments', { skip: missing }, () => {
+test('what ships runs as the modules did, minified', { skip: missing }, () => {
   const files = {
     'count.js': '// The count.\nexport let count = 0;\n\nexport function bump() {\n  count += 1;  // one more\n}\n',
     'words.js': "export const text = `first\n    second`;\n",
@@ -69,7 +72,7 @@ test('what ships runs as the modules did, without comments', { skip: missing }, 
 test('boot.js may be one function as long as the file', { skip: missing }, () => {
   const done = ship({ 'boot.js': `(function () {\n  'use strict';\n${lines(60, '  work();')}\n})();\n` }, 'boot.js');
   assert.equal(done.status, 0, done.stderr);
-  assert.match(done.shipped, /^\(function \(\) \{'use strict';work\(\);/);
+  assert.match(done.shipped, /^!function\(\)\{"use strict";work\(\)/);
 });
 
 // The page's disk script ships apart: what it shares with the page stays in intro.js,
@@ -91,12 +94,12 @@ test('a lazy module ships as a second file that shares the first one\'s modules'
     fs.writeFileSync(path.join(dir, 'out', 'package.json'), '{ "type": "module" }\n');
     const done = spawnSync(process.execPath, [path.join(SOURCE, 'web/page_scripts.cjs'), ACORN, 'modules',
       path.join(dir, 'intro.js'), out, '--lazy', path.join(dir, 'later.js'), path.join(dir, 'out', 'intro-later.js')],
-    { encoding: 'utf8' });
+    { encoding: 'utf8', env });
     assert.equal(done.status, 0, done.stderr);
     const lazy = fs.readFileSync(path.join(dir, 'out', 'intro-later.js'), 'utf8');
-    assert.match(lazy, /^import \{ bump, count \} from '\.\/intro\.js';/);
+    assert.match(lazy, /^import\{bump as \w+,count as \w+\}from"\.\/intro\.js";/);
     assert.doesNotMatch(lazy, /let count/);
-    assert.match(fs.readFileSync(out, 'utf8'), /import\('\.\/intro-later\.js'\)/);
+    assert.match(fs.readFileSync(out, 'utf8'), /import\("\.\/intro-later\.js"\)/);
     const run = spawnSync(process.execPath, [out], { encoding: 'utf8' });
     assert.equal(run.stdout, '4 2\n', run.stderr);
   } finally {
