@@ -27,7 +27,7 @@ const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
 const missing = [...missingTools];
 // ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
 const haveDsktrans = have('dsktrans');
-// The site holds disks only when built with INTRO_WEB_DISKS (the web-disks preset).
+// The site holds disks only when built with INTRO_WEB_DISKS (the default; not the web-articles preset).
 const exports = WebAssembly.Module.exports(new WebAssembly.Module(fs.readFileSync(path.join(SITE, siteFile('intro.wasm')))));
 const readsDisks = exports.some((e) => e.name === 'intro_disk_use_image');
 if (!readsDisks) missing.push('a site built with INTRO_WEB_DISKS');
