@@ -128,7 +128,8 @@ function splitOut(names, diskExports, diskOwn) {
     const body = func ? line.slice(func[0].length) : line;
     // A function named anywhere but in a direct call (the table, an export, ref.func)
     // may be called from anywhere.
-    for (const m of body.matchAll(/(\(call )?\$f(\d+)/g)) {
+    // A function's name ends where the name does: $f64_=>_i32 is a type.
+    for (const m of body.matchAll(/(\(call )?\$f(\d+)(?=[\s)]|$)/g)) {
       const callee = Number(m[2]);
       if (inTable && diskOwn(names.get(callee))) continue;
       if (!m[1] || current === null) roots.add(callee);
@@ -171,7 +172,7 @@ execFileSync(wasmSplit, ['-all', '--quiet', `${work}.in.wasm`, `--split-funcs=@$
   '--import-namespace=i', '--placeholder-namespace=p'], { stdio: 'inherit' });
 // The article path is optimised for speed, as a module linked whole would be; the disk
 // part, run once per disk, for size.
-for (const [from, to, level] of [[`${work}.1.wasm`, primary, '-Os'], [`${work}.2.wasm`, secondary, '-Oz']]) {
+for (const [from, to, level] of [[`${work}.1.wasm`, primary, '-Oz'], [`${work}.2.wasm`, secondary, '-Oz']]) {
   execFileSync(wasmOpt, [...features, level, '--strip-debug', '--strip-producers', from, '-o', to], { stdio: 'inherit' });
 }
 for (const file of [`${work}.in.wasm`, `${work}.list`, `${work}.1.wasm`, `${work}.2.wasm`]) fs.rmSync(file);

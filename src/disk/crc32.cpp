@@ -9,7 +9,7 @@ namespace {
 // check to a few hundred MB/s, slower than the decoders).
 using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
 
-constexpr Tables makeTables() {
+Tables makeTables() {
   Tables t{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
@@ -22,7 +22,13 @@ constexpr Tables makeTables() {
   return t;
 }
 
-constexpr Tables kTables = makeTables();
+// Made on first use rather than at compile time: as constant data the 8 KB would ship in
+// the web module's first part, which every article visitor downloads, while only a disk
+// is ever checked.
+const Tables& tables() {
+  static const Tables made = makeTables();
+  return made;
+}
 
 std::uint32_t word(const std::uint8_t* p) {
   return p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
@@ -31,6 +37,7 @@ std::uint32_t word(const std::uint8_t* p) {
 }  // namespace
 
 void Crc32::add(std::span<const std::uint8_t> bytes) {
+  const Tables& kTables = tables();
   std::uint32_t c = state_;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
