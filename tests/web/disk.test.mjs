@@ -11,8 +11,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import {
-  DISK, INTRO, canvasRgb, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences, serve,
-  SITE, siteFile, tempDir, waitForEnd,
+  DISK, INTRO, canvasRgb, floppyMissing, launch, makeDisk, nativeScreenshot, openPage, pixelDifferences,
+  serve, SITE, siteFile, tempDir, waitForEnd,
 } from './support.mjs';
 
 let server;
@@ -24,6 +24,7 @@ const PKZIP1_WRITER = process.env.PKZIP1_WRITER
   ?? path.join(path.dirname(INTRO ?? ''), 'tests', 'write_pkzip1_fixtures');
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
+if (floppyMissing()) missingTools.push(floppyMissing());
 const missing = [...missingTools];
 // ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
 const haveDsktrans = have('dsktrans');

@@ -17,12 +17,13 @@ import path from 'node:path';
 import zlib from 'node:zlib';
 import { after, before, test } from 'node:test';
 import {
-  DISK, INTRO, SITE, canvasRgb, launch, makeDisk, openPage, pixelDifferences, readPng, serve,
-  siteFile, tempDir, waitForEnd,
+  DISK, INTRO, SITE, canvasRgb, floppyMissing, launch, makeDisk, openPage, pixelDifferences, readPng,
+  serve, siteFile, tempDir, waitForEnd,
 } from './support.mjs';
 
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missing = ['mkfs.fat', 'mcopy', 'zip', 'unzip'].filter((t) => !have(t));
+if (floppyMissing()) missing.push(floppyMissing());
 if (!siteFile('intro-disk.wasm')) missing.push('a site with its disk part (INTRO_WEB_DISKS)');
 const skip = missing.length ? `missing ${missing}` : false;
 

@@ -147,6 +147,15 @@ export async function canvasRgb(page) {
   return Buffer.from(base64, 'base64');
 }
 
+// Why the sample disk's MAIN.TBC cannot go on a 1.44M floppy with the article, or
+// false: a sanitizer build's (some 10 MB) does not fit, and the floppy tests say so.
+export function floppyMissing() {
+  const tbc = DISK ? path.join(DISK, 'MAIN.TBC') : '';
+  if (!tbc || !fs.existsSync(tbc)) return 'the sample disk (INTRO_DISK)';
+  const size = fs.statSync(tbc).size;
+  return size > 1400 * 1024 ? `a MAIN.TBC that fits a 1.44M floppy (this build's is ${size} bytes)` : false;
+}
+
 // A disk for the native binary: the article (or none) and the sample disk's MAIN.TBC.
 export function makeDisk(articleBytes) {
   const dir = tempDir('intro-web-disk-');
