@@ -64,9 +64,9 @@ class DecimalFixed {
 
   void twice() {
     int carry = 0;
-    for (auto d = digits_.rbegin(); d != digits_.rend(); ++d) {
-      const int here = *d * 2 + carry;
-      *d = static_cast<char>(here % 10);
+    for (std::size_t i = digits_.size(); i-- > 0;) {
+      const int here = digits_[i] * 2 + carry;
+      digits_[i] = static_cast<char>(here % 10);
       carry = here / 10;
     }
     if (carry) {
