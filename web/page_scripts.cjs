@@ -35,10 +35,8 @@ function fail(file, line, why) {
 const optionsFor = (classic) => ({ ecmaVersion: classic ? 5 : 2022, sourceType: classic ? 'script' : 'module', locations: true });
 
 function parse(file, text, classic) {
-  const comments = [];
-  const tokens = [];
   try {
-    return { ast: acorn.parse(text, { ...optionsFor(classic), onComment: comments, onToken: tokens }), comments, tokens };
+    return { ast: acorn.parse(text, optionsFor(classic)) };
   } catch (error) {
     return fail(file, error.loc?.line ?? 1, error.message);
   }

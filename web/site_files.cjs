@@ -88,21 +88,6 @@ function renamed(name, text, names) {
   return out;
 }
 
-// The attribute values of a page that name a file of the site: not an address of
-// another site, a fragment, a query or the page's own folder.
-const REFERENCE = /\b(src|href)="([^"]*)"/g;
-const isFile = (value) => value !== '' && !/^([a-z][a-z0-9+.-]*:|\/\/|#|\?|\.\/?$|\.\/\?)/i.test(value);
-
-function renamedPage(name, text, names, shipped) {
-  return text.replace(REFERENCE, (whole, attribute, value) => {
-    if (!isFile(value)) return whole;
-    const file = value.replace(/^\.\//, '');
-    const to = names.get(file) ?? file;
-    if (!shipped.has(to)) fail(`${name} refers to ${value}, which the site does not have`);
-    return `${attribute}="${to}"`;
-  });
-}
-
 // What no browser reads is left out: a style sheet's comments and the blanks at its line
 // breaks and around its braces, semicolons and commas (never inside a string), and a
 // page's comments.
@@ -114,6 +99,22 @@ function shippedStyle(text) {
 }
 
 const shippedPage = (text) => text.replace(/[ \t]*<!--[\s\S]*?-->[ \t]*\n?/g, '');
+
+// The attribute values of a page that name a file of the site: not an address of
+// another site, a fragment, a query or the page's own folder.
+const REFERENCE = /\b(src|href)="([^"]*)"/g;
+const isFile = (value) => value !== '' && !/^([a-z][a-z0-9+.-]*:|\/\/|#|\?|\.\/?$|\.\/\?)/i.test(value);
+
+// A page's comments go first: a file they name is none the page needs.
+function renamedPage(name, text, names, shipped) {
+  return shippedPage(text).replace(REFERENCE, (whole, attribute, value) => {
+    if (!isFile(value)) return whole;
+    const file = value.replace(/^\.\//, '');
+    const to = names.get(file) ?? file;
+    if (!shipped.has(to)) fail(`${name} refers to ${value}, which the site does not have`);
+    return `${attribute}="${to}"`;
+  });
+}
 
 // The Link header that preloads the --preload files, what the page's head preloads, and
 // its module script.
@@ -168,7 +169,7 @@ if (made) {
     (e.isDirectory() ? list(path.join(at, e.name)) : [path.relative(made, path.join(at, e.name))]));
   const shipped = new Set(list(made));
   const given = new Map(Object.entries(JSON.parse(fs.readFileSync(path.join(made, 'files.json'), 'utf8'))));
-  for (const name of groups['--pages']) write(name, Buffer.from(renamedPage(name, shippedPage(read(name).toString('utf8')), given, shipped)));
+  for (const name of groups['--pages']) write(name, Buffer.from(renamedPage(name, read(name).toString('utf8'), given, shipped)));
   process.exit(0);
 }
 for (const name of groups['--hash']) {
@@ -186,7 +187,7 @@ for (const [name, bytes] of files) write(name, bytes);
 const shipped = new Set([...files.keys(), ...groups['--pages']]);
 let header = null;
 for (const name of groups['--pages']) {
-  const page = renamedPage(name, shippedPage(read(name).toString('utf8')), names, shipped);
+  const page = renamedPage(name, read(name).toString('utf8'), names, shipped);
   header ??= linkHeader(page);
   write(name, Buffer.from(page));
 }

@@ -127,8 +127,7 @@ function splitOut(names, diskExports, diskOwn) {
     if (exported && diskExports.has(exported[1])) continue;
     const body = func ? line.slice(func[0].length) : line;
     // A function named anywhere but in a direct call (the table, an export, ref.func)
-    // may be called from anywhere.
-    // A function's name ends where the name does: $f64_=>_i32 is a type.
+    // may be called from anywhere. A name ends where it does: $f64_=>_i32 is a type.
     for (const m of body.matchAll(/(\(call )?\$f(\d+)(?=[\s)]|$)/g)) {
       const callee = Number(m[2]);
       if (inTable && diskOwn(names.get(callee))) continue;

@@ -37,18 +37,17 @@ std::uint32_t word(const std::uint8_t* p) {
 }  // namespace
 
 void Crc32::add(std::span<const std::uint8_t> bytes) {
-  const Tables& kTables = tables();
+  const Tables& t = tables();
   std::uint32_t c = state_;
   const std::uint8_t* p = bytes.data();
   std::size_t n = bytes.size();
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t low = c ^ word(p);
     const std::uint32_t high = word(p + 4);
-    c = kTables[7][low & 0xFF] ^ kTables[6][(low >> 8) & 0xFF] ^ kTables[5][(low >> 16) & 0xFF] ^
-        kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][(high >> 8) & 0xFF] ^
-        kTables[1][(high >> 16) & 0xFF] ^ kTables[0][high >> 24];
+    c = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+        t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
   }
-  for (; n > 0; --n, ++p) c = kTables[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
+  for (; n > 0; --n, ++p) c = t[0][(c ^ *p) & 0xFFu] ^ (c >> 8);
   state_ = c;
 }
 

@@ -24,7 +24,8 @@ const PKZIP1_WRITER = process.env.PKZIP1_WRITER
   ?? path.join(path.dirname(INTRO ?? ''), 'tests', 'write_pkzip1_fixtures');
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missingTools = ['mkfs.fat', 'mcopy', 'zip'].filter((t) => !have(t));
-if (floppyMissing()) missingTools.push(floppyMissing());
+const noFloppy = floppyMissing();
+if (noFloppy) missingTools.push(noFloppy);
 const missing = [...missingTools];
 // ImageDisk and TeleDisk images where dsktrans (Debian: libdsk-utils) is there to write them.
 const haveDsktrans = have('dsktrans');

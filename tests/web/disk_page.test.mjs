@@ -23,7 +23,8 @@ import {
 
 const have = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 const missing = ['mkfs.fat', 'mcopy', 'zip', 'unzip'].filter((t) => !have(t));
-if (floppyMissing()) missing.push(floppyMissing());
+const noFloppy = floppyMissing();
+if (noFloppy) missing.push(noFloppy);
 if (!siteFile('intro-disk.wasm')) missing.push('a site with its disk part (INTRO_WEB_DISKS)');
 const skip = missing.length ? `missing ${missing}` : false;
 
